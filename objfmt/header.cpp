@@ -1,0 +1,136 @@
+#include "header.hpp"
+
+#include "byte_view.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace objfmt {
+
+bool check_magic(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= cmp.size() && std::equal(cmp.begin(), cmp.end(), bytes.begin());
+}
+
+hint basic_hint(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0x01)
+        return hint::none;
+    // Byte 2 is the low byte of the first line link and may hold anything.
+    if (bytes[1] == 0x08 && bytes[3] == 0x08)
+        return hint::c64;
+    if (bytes[1] == 0x04 && bytes[3] == 0x04)
+        return hint::pet;
+    return hint::none;
+}
+
+void print_hint(std::FILE* out, hint h, const char* name) {
+    switch (h) {
+    case hint::c64:
+        std::fprintf(out, "%s: C64 BASIC executable (start address $0801)?\n", name);
+        break;
+    case hint::pet:
+        std::fprintf(out, "%s: CBM PET BASIC executable (start address $0401)?\n", name);
+        break;
+    case hint::none:
+        break;
+    }
+}
+
+std::optional<std::uint8_t> decode_version(std::span<const std::uint8_t> bytes) {
+    return byte_view(bytes).u8_at(off::version);
+}
+
+std::optional<std::uint16_t> decode_mode(std::span<const std::uint8_t> bytes) {
+    return byte_view(bytes).u16le_at(off::mode);
+}
+
+std::optional<header> decode_header(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < fixed_header_size)
+        return std::nullopt;
+    const byte_view v(bytes);
+    auto w = [&](std::size_t at) { return *v.u16le_at(at); };
+    header h;
+    h.version = *v.u8_at(off::version);
+    h.mode = w(off::mode);
+    h.text_base = w(off::text_base);
+    h.text_len = w(off::text_len);
+    h.data_base = w(off::data_base);
+    h.data_len = w(off::data_len);
+    h.bss_base = w(off::bss_base);
+    h.bss_len = w(off::bss_len);
+    h.zero_base = w(off::zero_base);
+    h.zero_len = w(off::zero_len);
+    h.stack_size = w(off::stack_size);
+    return h;
+}
+
+std::uint64_t read_options(std::FILE* in) {
+    std::uint64_t size = 1;
+    std::uint8_t skip[255];
+    for (;;) {
+        const int c = std::getc(in);
+        if (c == EOF || c == 0)
+            return size;
+        // A body cut off by the end of the file still counts whole; the next read meets the end.
+        const auto len = static_cast<std::size_t>(c);
+        (void)std::fread(skip, 1, len - 1, in);
+        size += len;
+    }
+}
+
+std::uint64_t read_options(std::span<const std::uint8_t> file, std::size_t at) {
+    std::uint64_t sum = 0;
+    for (;;) {
+        // at + sum can pass the end of the data; it is compared, never used to index, there.
+        if (at > file.size() || sum >= file.size() - at)
+            return sum + 1;
+        const std::uint8_t len = file[at + static_cast<std::size_t>(sum)];
+        if (len == 0)
+            return sum + 1;
+        sum += len;
+    }
+}
+
+void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::int32_t value) {
+    std::size_t at = off::text_base;
+    switch (s) {
+    case segment::text:
+        at = off::text_base;
+        break;
+    case segment::data:
+        at = off::data_base;
+        break;
+    case segment::bss:
+        at = off::bss_base;
+        break;
+    case segment::zero:
+        at = off::zero_base;
+        break;
+    }
+    // Two's complement: -1 becomes FF FF.
+    const auto u = static_cast<std::uint32_t>(value);
+    hdr[at] = static_cast<std::uint8_t>(u & 0xFFu);
+    hdr[at + 1] = static_cast<std::uint8_t>((u >> 8) & 0xFFu);
+}
+
+std::int32_t to_int32(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate the magnitude, stopping once it is past the range; the rest are still digits.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t mag = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (mag <= limit)
+            mag = mag * 10 + (*p - '0');
+    }
+    if (negative)
+        return static_cast<std::int32_t>(std::max(-mag, -limit));
+    return static_cast<std::int32_t>(std::min(mag, limit - 1));
+}
+
+} // namespace objfmt

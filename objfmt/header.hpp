@@ -1,0 +1,92 @@
+// The ulk object file header: 26 fixed bytes and the option list behind them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+namespace objfmt {
+
+// The five magic bytes every ulk object file begins with.
+inline constexpr std::array<std::uint8_t, 5> cmp{0x01, 0x00, 'u', 'l', 'k'};
+
+inline constexpr std::size_t fixed_header_size = 26;
+// Bytes needed to decode the version and the mode word.
+inline constexpr std::size_t mode_prefix_size = 8;
+
+// Offsets of the fixed header's fields.
+namespace off {
+inline constexpr std::size_t version = 5;
+inline constexpr std::size_t mode = 6;
+inline constexpr std::size_t text_base = 8;
+inline constexpr std::size_t text_len = 10;
+inline constexpr std::size_t data_base = 12;
+inline constexpr std::size_t data_len = 14;
+inline constexpr std::size_t bss_base = 16;
+inline constexpr std::size_t bss_len = 18;
+inline constexpr std::size_t zero_base = 20;
+inline constexpr std::size_t zero_len = 22;
+inline constexpr std::size_t stack_size = 24;
+inline constexpr std::size_t options = 26;
+} // namespace off
+
+// Bits of the mode word.
+namespace mode_bit {
+inline constexpr std::uint16_t cpu65816 = 0x8000;
+inline constexpr std::uint16_t pagewise = 0x4000;
+inline constexpr std::uint16_t size32 = 0x2000;
+inline constexpr std::uint16_t object = 0x1000;
+inline constexpr std::uint16_t align_mask = 0x0003;
+} // namespace mode_bit
+
+enum class segment { text, data, bss, zero };
+
+// The decoded fixed header; every field is the plain unsigned value the file holds.
+struct header {
+    std::uint8_t version = 0;
+    std::uint16_t mode = 0;
+    std::uint16_t text_base = 0, text_len = 0;
+    std::uint16_t data_base = 0, data_len = 0;
+    std::uint16_t bss_base = 0, bss_len = 0;
+    std::uint16_t zero_base = 0, zero_len = 0;
+    std::uint16_t stack_size = 0;
+};
+
+// Yes when bytes holds at least five bytes and they are the magic; a shorter file never matches.
+bool check_magic(std::span<const std::uint8_t> bytes);
+
+enum class hint { none, c64, pet };
+
+// Which Commodore BASIC program the first four bytes look like; none with fewer than four.
+hint basic_hint(std::span<const std::uint8_t> bytes);
+
+// Writes the hint line for file name `name` to `out`; nothing for hint::none.
+void print_hint(std::FILE* out, hint h, const char* name);
+
+// The version and mode word from the first eight bytes; nothing when fewer are given.
+std::optional<std::uint8_t> decode_version(std::span<const std::uint8_t> bytes);
+std::optional<std::uint16_t> decode_mode(std::span<const std::uint8_t> bytes);
+
+// Every field of the fixed header; nothing when fewer than 26 bytes are given.
+std::optional<header> decode_header(std::span<const std::uint8_t> bytes);
+
+// Option list size (at least 1) read from a stream standing at offset 26. Stops at a zero
+// length byte or at the end of the stream; a body cut off by the end still counts whole.
+// The stream is left behind the last byte the walk read.
+std::uint64_t read_options(std::FILE* in);
+
+// Option list size (at least 1) of the list at `at` in the file's bytes: 1 plus the sum of the
+// length bytes met before a zero byte or the end of the data, whichever comes first.
+std::uint64_t read_options(std::span<const std::uint8_t> file, std::size_t at = off::options);
+
+// Stores the low 16 bits of value, low byte first, in the base field of segment s.
+void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::int32_t value);
+
+// The decimal conversion of command-line numbers: leading white space, an optional sign, digits
+// up to the first other character; 0 without digits; clamped to the signed 32-bit range.
+std::int32_t to_int32(const char* text);
+
+} // namespace objfmt

@@ -1,0 +1,50 @@
+// Runs a built program in a scratch directory and captures what it writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct run_result {
+    int status = -1; // exit status, or 128 + signal number when the program was killed
+    std::string out;
+    std::string err;
+};
+
+struct run_options {
+    std::filesystem::path cwd;     // empty: the current directory
+    long max_open_files = -1;      // RLIMIT_NOFILE for the child; -1 leaves it
+    std::string stdout_path;       // empty: captured; else standard output goes to this file
+};
+
+// Runs exe with args (not counting argv[0]) and returns its status and both output streams.
+run_result run(const std::string& exe, const std::vector<std::string>& args,
+               const run_options& opts = {});
+
+// A fresh empty directory, removed when the object goes away.
+class scratch_dir {
+  public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Writes data to the file name inside the directory and returns its full path.
+    std::string write(const std::string& name, const bytes& data) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+bytes read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const bytes& data);
+inline std::string as_string(const bytes& b) { return std::string(b.begin(), b.end()); }
+inline bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+} // namespace testsupport
