@@ -56,7 +56,8 @@ std::string scratch_dir::write(const std::string& name, const bytes& data) const
 run_result run(const std::string& exe, const std::vector<std::string>& args,
                const run_options& opts) {
     scratch_dir cap;
-    const fs::path out_path = opts.stdout_path.empty() ? cap / "stdout" : fs::path(opts.stdout_path);
+    const fs::path out_path =
+        opts.stdout_path.empty() ? cap / "stdout" : fs::path(opts.stdout_path);
     const fs::path err_path = cap / "stderr";
 
     std::vector<char*> argv;

@@ -17,9 +17,9 @@ struct run_result {
 };
 
 struct run_options {
-    std::filesystem::path cwd;     // empty: the current directory
-    long max_open_files = -1;      // RLIMIT_NOFILE for the child; -1 leaves it
-    std::string stdout_path;       // empty: captured; else standard output goes to this file
+    std::filesystem::path cwd; // empty: the current directory
+    long max_open_files = -1;  // RLIMIT_NOFILE for the child; -1 leaves it
+    std::string stdout_path;   // empty: captured; else standard output goes to this file
 };
 
 // Runs exe with args (not counting argv[0]) and returns its status and both output streams.
@@ -44,7 +44,11 @@ class scratch_dir {
 
 bytes read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const bytes& data);
-inline std::string as_string(const bytes& b) { return std::string(b.begin(), b.end()); }
-inline bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+inline std::string as_string(const bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+inline bytes as_bytes(const std::string& s) {
+    return bytes(s.begin(), s.end());
+}
 
 } // namespace testsupport

@@ -71,9 +71,11 @@ struct ulk_file {
         std::vector<std::uint8_t> b{0x01, 0x00, 'u', 'l', 'k', version};
         put16(b, mode);
         put16(b, text_base);
-        put16(b, text_len < 0 ? static_cast<unsigned>(text.size()) : static_cast<unsigned>(text_len));
+        put16(b,
+              text_len < 0 ? static_cast<unsigned>(text.size()) : static_cast<unsigned>(text_len));
         put16(b, data_base);
-        put16(b, data_len < 0 ? static_cast<unsigned>(data.size()) : static_cast<unsigned>(data_len));
+        put16(b,
+              data_len < 0 ? static_cast<unsigned>(data.size()) : static_cast<unsigned>(data_len));
         put16(b, bss_base);
         put16(b, bss_len);
         put16(b, zero_base);

@@ -1,0 +1,98 @@
+// Writes the sample files of examples/ into the directory named on the command line.
+#include "ulk_builder.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+bool write(const std::string& dir, const char* name, const bytes& b) {
+    const std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A small 6502 program that prints a message through an undefined routine `chrout`:
+//   1000 A9 06     lda #<msg      low-byte entry, data segment
+//   1002 85 FB     sta ptr        low-byte entry, zero page
+//   1004 A9 20     lda #>msg      high-byte entry, data segment (low byte 06 in the table)
+//   1006 85 FC     sta ptr+1      low-byte entry, zero page
+//   1008 20 0C 10  jsr loop       word entry, text segment
+//   100B 60        rts
+//   100C A0 00     loop ldy #0
+//   100E B1 FB     lda (ptr),y    low-byte entry, zero page
+//   1010 F0 08     beq done
+//   1012 20 00 00  jsr chrout     word entry, undefined reference 0
+//   1015 E6 FB     inc ptr        low-byte entry, zero page
+//   1017 4C 0E 10  jmp loop+2     word entry, text segment
+//   101A 60        done rts
+bytes sample_ulk() {
+    testsupport::ulk_file f;
+    f.version = 0;
+    f.mode = 0x1000; // object file, 6502, byte-wise relocation, alignment 1
+    f.text_base = 0x1000;
+    f.data_base = 0x2000;
+    f.bss_base = 0x3000;
+    f.bss_len = 0x0100;
+    f.zero_base = 0x00FB;
+    f.zero_len = 2;
+    f.stack_size = 0;
+    f.options.push_back(bytes{0x01, 's', 'a', 'm', 'p', 'l', 'e'}); // option type 1, "sample"
+    f.text = {0xA9, 0x06, 0x85, 0xFB, 0xA9, 0x20, 0x85, 0xFC, 0x20, 0x0C, 0x10, 0x60, 0xA0, 0x00,
+              0xB1, 0xFB, 0xF0, 0x08, 0x20, 0x00, 0x00, 0xE6, 0xFB, 0x4C, 0x0E, 0x10, 0x60};
+    // "hi!", a pointer to msg, then msg itself at $2006
+    f.data = {'h', 'i', '!', 0x0D, 0x06, 0x20, 'h', 'e', 'l', 'l', 'o', 0x0D, 0x00};
+    f.undefs = {"chrout"};
+    f.text_reloc = testsupport::reloc_table({
+        {1, 0x23},        // low byte of msg (data)
+        {3, 0x25},        // ptr (zero page)
+        {5, 0x43, 0x06},  // high byte of msg, low byte 06
+        {7, 0x25},        // ptr+1
+        {9, 0x82},        // jsr loop
+        {15, 0x25},       // (ptr),y
+        {19, 0x80, 0, 0}, // jsr chrout, undefined reference 0
+        {22, 0x25},       // inc ptr
+        {24, 0x82},       // jmp loop+2
+    });
+    f.data_reloc = testsupport::reloc_table({{4, 0x83}}); // the pointer to msg
+    f.globals = {{"main", 2, 0x1000}, {"msg", 3, 0x2006}, {"buffer", 4, 0x3000}};
+    return f.bytes();
+}
+
+// 10 print "hello"
+// 20 goto 10
+bytes sample_prg() {
+    bytes b{0x01, 0x08};
+    const bytes line10{0x0A, 0x00, 0x99, ' ', '"', 'H', 'E', 'L', 'L', 'O', '"', 0x00};
+    const bytes line20{0x14, 0x00, 0x89, ' ', '1', '0', 0x00};
+    unsigned next = 0x0801 + 2 + static_cast<unsigned>(line10.size());
+    testsupport::ulk_file::put16(b, next);
+    b.insert(b.end(), line10.begin(), line10.end());
+    next += 2 + static_cast<unsigned>(line20.size());
+    testsupport::ulk_file::put16(b, next);
+    b.insert(b.end(), line20.begin(), line20.end());
+    b.push_back(0x00);
+    b.push_back(0x00);
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_examples directory\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const bool ok =
+        write(dir, "sample.ulk", sample_ulk()) && write(dir, "sample.prg", sample_prg());
+    return ok ? 0 : 1;
+}
