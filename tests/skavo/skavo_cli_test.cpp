@@ -20,14 +20,14 @@ namespace {
 using testsupport::bytes;
 using testsupport::ulk_file;
 
-struct file_spec {
+struct fixture {
     std::string name;
     bytes data;
 };
 
 struct cli_case {
     const char* what;
-    std::vector<file_spec> files;
+    std::vector<fixture> files;
     std::vector<std::string> args;
     std::string out;
     std::string err;
@@ -101,7 +101,7 @@ const std::string usage_text =
     "              file in the ROM.\n";
 
 TEST(SkavoCli, UsageAndEarlyEnd) {
-    const file_spec a{"a.ulk", ulk()};
+    const fixture a{"a.ulk", ulk()};
     check_cases({
         {"no words", {}, {}, usage_text, ""},
         {"-h", {}, {"-h"}, usage_text, ""},
@@ -116,7 +116,7 @@ TEST(SkavoCli, UsageAndEarlyEnd) {
 }
 
 TEST(SkavoCli, OptionWords) {
-    const file_spec a{"a.ulk", ulk()};
+    const fixture a{"a.ulk", ulk()};
     const std::string params = "-bt 4096 -bd 8192 -bb 12288 -bz 16 \n";
     check_cases({
         {"unknown option, the walk goes on",
@@ -164,12 +164,12 @@ TEST(SkavoCli, RomOffsets) {
     // 100 bytes in all: header of 27 and 73 bytes behind it.
     bytes hundred = ulk_file{}.header_bytes();
     hundred.resize(100, 0xEA);
-    const file_spec a{"a.ulk", hundred};
+    const fixture a{"a.ulk", hundred};
     ulk_file top;
     top.text_base = 0xFFFF;
     bytes top_bytes = top.header_bytes();
     top_bytes.resize(100, 0xEA);
-    const file_spec t{"top.ulk", top_bytes};
+    const fixture t{"top.ulk", top_bytes};
     check_cases({
         {"-a, offset 0: 4096 - 27 + 100", {a}, {"-a", "0", "a.ulk"}, "-A 4169 \n", ""},
         {"-A, offset 0", {a}, {"-A", "0", "a.ulk"}, "4169 \n", ""},
@@ -291,7 +291,7 @@ TEST(SkavoCli, FilesThatAreRefused) {
         " mode: 3000 =[object][32bit][byte relocation][CPU 6502][align 1]\n";
     const std::string c64_hint = "f: C64 BASIC executable (start address $0801)?\n";
     const std::string not_ulk = "skavo: f: not an ulk file!\n";
-    auto file = [](bytes b) { return std::vector<file_spec>{{"f", std::move(b)}}; };
+    auto file = [](bytes b) { return std::vector<fixture>{{"f", std::move(b)}}; };
     check_cases({
         {"empty file", file({}), {"f"}, "", not_ulk},
         {"7 bytes with the magic", file(first(good, 7)), {"f"}, "", not_ulk},
