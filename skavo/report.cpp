@@ -1,0 +1,135 @@
+#include "report.hpp"
+
+#include "message.hpp"
+#include "objfmt/header.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace skavo {
+
+namespace {
+
+constexpr std::array<const char*, 4> align_label{"[align 1]", "[align 2]", "[align 4]",
+                                                 "[align 256]"};
+
+const char* label(std::uint16_t mode, std::uint16_t bit, const char* set, const char* clear) {
+    return (mode & bit) != 0 ? set : clear;
+}
+
+void print_version_and_mode(std::FILE* out, const char* name, std::uint8_t version,
+                            std::uint16_t mode) {
+    using namespace objfmt::mode_bit;
+    std::fprintf(out, "%s: ulk version %d %s file\n", name, version,
+                 label(mode, object, "object", "executable"));
+    std::fprintf(
+        out, " mode: %04x =%s%s%s%s%s\n", static_cast<unsigned>(mode),
+        label(mode, object, "[object]", "[executable]"), label(mode, size32, "[32bit]", "[16bit]"),
+        label(mode, pagewise, "[page relocation]", "[byte relocation]"),
+        label(mode, cpu65816, "[CPU 65816]", "[CPU 6502]"), align_label[mode & align_mask]);
+}
+
+// Base plus length; the sum of two 16-bit values is exact in unsigned.
+unsigned end_of(std::uint16_t base, std::uint16_t len) {
+    return unsigned{base} + unsigned{len};
+}
+
+void print_segment(std::FILE* out, const char* title, std::uint16_t base, std::uint16_t len) {
+    std::fprintf(out, " %s segment @ $%04x - $%04x [$%04x bytes]\n", title, unsigned{base},
+                 end_of(base, len), unsigned{len});
+}
+
+void print_report(std::FILE* out, const objfmt::header& h) {
+    print_segment(out, "text", h.text_base, h.text_len);
+    print_segment(out, "data", h.data_base, h.data_len);
+    print_segment(out, "bss ", h.bss_base, h.bss_len);
+    print_segment(out, "zero", h.zero_base, h.zero_len);
+    std::fprintf(out, " stack size $%04x bytes %s\n", unsigned{h.stack_size},
+                 h.stack_size == 0 ? "(i.e. unknown)" : "");
+}
+
+// The parameter line; the file size is looked up only when the next-file address needs it.
+outcome print_parameters(const char* name, const settings& s, const objfmt::header& h,
+                         std::uint64_t header_size, size_lookup size, const streams& io) {
+    std::int64_t next = 0;
+    if (s.rompar != 0) {
+        const size_answer a = size(name);
+        if (!a.bytes) {
+            fail(io.err, "%s: %s\n", name, a.error.c_str());
+            return outcome::no_size;
+        }
+        next = next_file_address(h.text_base, header_size, *a.bytes, s.romoff);
+    }
+    if (s.brolpar && s.rompar == 0)
+        std::fprintf(io.out, "-bt %u ", end_of(h.text_base, h.text_len));
+    if (s.brolpar)
+        std::fprintf(io.out, "-bd %u -bb %u -bz %u ", end_of(h.data_base, h.data_len),
+                     end_of(h.bss_base, h.bss_len), end_of(h.zero_base, h.zero_len));
+    if (s.rompar == 1)
+        std::fprintf(io.out, "-A %lld ", static_cast<long long>(next));
+    else if (s.rompar == 2)
+        std::fprintf(io.out, "%lld ", static_cast<long long>(next));
+    std::fputc('\n', io.out);
+    return outcome::reported;
+}
+
+} // namespace
+
+size_answer size_by_name(const char* name) {
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(name, ec);
+    if (ec)
+        return {std::nullopt, ec.message()};
+    return {n, {}};
+}
+
+std::int64_t next_file_address(std::uint16_t text_base, std::uint64_t header_size,
+                               std::uint64_t file_size, std::int32_t romoff) {
+    constexpr std::uint64_t cap = std::uint64_t{1} << 62;
+    const auto hs = static_cast<std::int64_t>(std::min(header_size, cap));
+    const auto fs = static_cast<std::int64_t>(std::min(file_size, cap));
+    return std::int64_t{text_base} - hs + fs + std::int64_t{romoff};
+}
+
+outcome report_file(std::FILE* in, const char* name, const settings& s, size_lookup size,
+                    const streams& io) {
+    // One buffer serves every file; nothing of one file's bytes is used for the next, since
+    // only the bytes that arrived are ever looked at.
+    static std::array<std::uint8_t, objfmt::fixed_header_size> hdr;
+
+    const std::size_t got = std::fread(hdr.data(), 1, objfmt::mode_prefix_size, in);
+    const std::span<const std::uint8_t> first(hdr.data(), got);
+    if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
+        fail(io.err, "%s: not an ulk file!\n", name);
+        objfmt::print_hint(io.out, objfmt::basic_hint(first), name);
+        return outcome::not_ulk;
+    }
+
+    const std::uint8_t version = *objfmt::decode_version(first);
+    const std::uint16_t mode = *objfmt::decode_mode(first);
+    if (!s.parameter_mode())
+        print_version_and_mode(io.out, name, version, mode);
+    if ((mode & objfmt::mode_bit::size32) != 0) {
+        fail(io.err, "%s: 32 bit size not supported\n", name);
+        return outcome::size32;
+    }
+
+    constexpr std::size_t rest = objfmt::fixed_header_size - objfmt::mode_prefix_size;
+    if (std::fread(hdr.data() + objfmt::mode_prefix_size, 1, rest, in) < rest) {
+        fail(io.err, "%s: truncated file\n", name);
+        return outcome::truncated;
+    }
+    const std::uint64_t header_size = objfmt::fixed_header_size + objfmt::read_options(in);
+    const objfmt::header h = *objfmt::decode_header(hdr);
+
+    if (!s.parameter_mode()) {
+        print_report(io.out, h);
+        return outcome::reported;
+    }
+    return print_parameters(name, s, h, header_size, size, io);
+}
+
+} // namespace skavo

@@ -1,0 +1,112 @@
+// The header report over bytes in memory: how each file ends, and that nothing behind the
+// option list is read.
+#include "skavo/report.hpp"
+#include "ulk_builder.hpp"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using testsupport::ulk_file;
+
+struct captured {
+    skavo::outcome result;
+    long stopped_at; // where the input stream stood afterwards
+    std::string out, err;
+};
+
+std::uint64_t size_asked = 0;
+skavo::size_answer fixed_size(const char*) {
+    return {size_asked, {}};
+}
+skavo::size_answer no_size(const char*) {
+    return {std::nullopt, "gone"};
+}
+
+captured report(const bytes& file, const skavo::settings& s, skavo::size_lookup size = fixed_size) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fwrite(file.data(), 1, file.size(), in);
+    std::rewind(in);
+    size_asked = file.size();
+    captured c{skavo::report_file(in, "f", s, size, {out, err}), std::ftell(in), {}, {}};
+    for (auto [f, text] : {std::pair{out, &c.out}, std::pair{err, &c.err}}) {
+        std::rewind(f);
+        for (int ch; (ch = std::fgetc(f)) != EOF;)
+            text->push_back(static_cast<char>(ch));
+        std::fclose(f);
+    }
+    std::fclose(in);
+    return c;
+}
+
+TEST(SkavoReport, OutcomesAndWhereTheReadStops) {
+    ulk_file with_opts;
+    with_opts.options = {{'A', 'B'}, {}};
+    with_opts.text = {1, 2, 3};
+    const bytes good = with_opts.bytes();
+    bytes size32 = good;
+    size32[7] = 0x30;
+    const skavo::settings report_mode;
+    struct row {
+        const char* what;
+        bytes file;
+        skavo::outcome want;
+        long stopped_at;
+    } rows[] = {
+        // 26 fixed bytes, then 03 41 42, 01, 00: the header ends at 31.
+        {"whole file", good, skavo::outcome::reported, 31},
+        {"options cut off", bytes(good.begin(), good.begin() + 28), skavo::outcome::reported, 28},
+        {"no magic", {0x01, 0x08, 0x00, 0x08, 0, 0, 0, 0, 0}, skavo::outcome::not_ulk, 8},
+        {"too short for the mode word", bytes(good.begin(), good.begin() + 7),
+         skavo::outcome::not_ulk, 7},
+        {"32-bit sizes", size32, skavo::outcome::size32, 8},
+        {"truncated", bytes(good.begin(), good.begin() + 20), skavo::outcome::truncated, 20},
+    };
+    for (const auto& r : rows) {
+        const captured c = report(r.file, report_mode);
+        EXPECT_EQ(c.result, r.want) << r.what;
+        EXPECT_EQ(c.stopped_at, r.stopped_at) << r.what;
+        EXPECT_EQ(c.err.empty(), r.want == skavo::outcome::reported) << r.what;
+    }
+}
+
+TEST(SkavoReport, SizeLookupOnlyForTheNextFileAddress) {
+    const bytes good = ulk_file{}.bytes();
+    skavo::settings s;
+    s.brolpar = true;
+    captured c = report(good, s, no_size);
+    EXPECT_EQ(c.result, skavo::outcome::reported);
+    EXPECT_EQ(c.out, "-bt 4096 -bd 8192 -bb 12288 -bz 16 \n");
+    s.rompar = 1;
+    c = report(good, s, no_size);
+    EXPECT_EQ(c.result, skavo::outcome::no_size);
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "skavo: f: gone\n");
+}
+
+TEST(SkavoReport, NextFileAddressIsExact) {
+    struct row {
+        std::uint16_t text_base;
+        std::uint64_t header_size, file_size;
+        std::int32_t romoff;
+        std::int64_t want;
+    } rows[] = {
+        {4096, 27, 100, 0, 4169},
+        {0xFFFF, 27, 27, INT32_MAX, 0xFFFFLL + INT32_MAX},
+        {0, 27, 0, INT32_MIN, -27LL + INT32_MIN},
+        {0, 0, UINT64_MAX, INT32_MAX, (1LL << 62) + INT32_MAX},
+        {0, UINT64_MAX, 0, INT32_MIN, -(1LL << 62) + INT32_MIN},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(skavo::next_file_address(r.text_base, r.header_size, r.file_size, r.romoff),
+                  r.want)
+            << r.header_size << " " << r.file_size;
+}
+
+} // namespace
