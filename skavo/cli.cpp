@@ -31,7 +31,7 @@ void usage(std::FILE* out) {
 void report_named_file(const char* name, const settings& s, const streams& io) {
     std::FILE* in = std::fopen(name, "rb");
     if (in == nullptr) {
-        fail(io.err, "%s: %s\n", name, std::strerror(errno));
+        fail(io.out, io.err, "%s: %s\n", name, std::strerror(errno));
         return;
     }
     // Only the header is read: a small buffer of our own spares the library's allocation and
@@ -49,7 +49,7 @@ int finish(const streams& io) {
     errno = 0;
     if (std::fflush(io.out) != 0 || failed_before) {
         const int e = errno;
-        fail(io.err, "standard output: %s\n", e != 0 ? std::strerror(e) : "write error");
+        fail(nullptr, io.err, "standard output: %s\n", e != 0 ? std::strerror(e) : "write error");
         return exit_output_failed;
     }
     return exit_ok;
@@ -94,7 +94,7 @@ int run(std::span<const char* const> words, std::FILE* out, std::FILE* err) {
                 s.romoff = objfmt::to_int32(words[++i]);
             break;
         default:
-            fail(err, "%s unknown option\n", w);
+            fail(out, err, "%s unknown option\n", w);
             break;
         }
     }

@@ -5,7 +5,9 @@
 
 namespace skavo {
 
-void fail(std::FILE* err, const char* fmt, ...) {
+void fail(std::FILE* out, std::FILE* err, const char* fmt, ...) {
+    if (out)
+        std::fflush(out);
     static constexpr char prefix[] = "skavo: ";
     constexpr std::size_t prefix_len = sizeof prefix - 1;
     std::va_list ap;

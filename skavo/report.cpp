@@ -58,7 +58,7 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
     if (s.rompar != 0) {
         const size_answer a = size(name);
         if (!a.bytes) {
-            fail(io.err, "%s: %s\n", name, a.error.c_str());
+            fail(io.out, io.err, "%s: %s\n", name, a.error.c_str());
             return outcome::no_size;
         }
         next = next_file_address(h.text_base, header_size, *a.bytes, s.romoff);
@@ -103,7 +103,7 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
     const std::size_t got = std::fread(hdr.data(), 1, objfmt::mode_prefix_size, in);
     const std::span<const std::uint8_t> first(hdr.data(), got);
     if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
-        fail(io.err, "%s: not an ulk file!\n", name);
+        fail(io.out, io.err, "%s: not an ulk file!\n", name);
         objfmt::print_hint(io.out, objfmt::basic_hint(first), name);
         return outcome::not_ulk;
     }
@@ -113,13 +113,13 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
     if (!s.parameter_mode())
         print_version_and_mode(io.out, name, version, mode);
     if ((mode & objfmt::mode_bit::size32) != 0) {
-        fail(io.err, "%s: 32 bit size not supported\n", name);
+        fail(io.out, io.err, "%s: 32 bit size not supported\n", name);
         return outcome::size32;
     }
 
     constexpr std::size_t rest = objfmt::fixed_header_size - objfmt::mode_prefix_size;
     if (std::fread(hdr.data() + objfmt::mode_prefix_size, 1, rest, in) < rest) {
-        fail(io.err, "%s: truncated file\n", name);
+        fail(io.out, io.err, "%s: truncated file\n", name);
         return outcome::truncated;
     }
     const std::uint64_t header_size = objfmt::fixed_header_size + objfmt::read_options(in);

@@ -1,5 +1,7 @@
 // The header report over bytes in memory: how each file ends, and that nothing behind the
 // option list is read.
+#include "cli.hpp"
+#include "skavo/cli.hpp"
 #include "skavo/report.hpp"
 #include "ulk_builder.hpp"
 
@@ -110,3 +112,31 @@ TEST(SkavoReport, NextFileAddressIsExact) {
 }
 
 } // namespace
+
+// Standard output is flushed before each failure line, so that a log taking both streams keeps
+// every line in the order it was written.
+TEST(MergedLog, LinesKeepTheirOrder) {
+    testsupport::scratch_dir dir;
+    ulk_file wide;
+    wide.mode = 0x2000;
+    const std::string prg = dir.write("a.prg", {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00});
+    const std::string w32 = dir.write("w.ulk", wide.header_bytes());
+    const std::string missing = (dir / "missing").string();
+    const std::string log = (dir / "log").string();
+    std::FILE* out = std::fopen(log.c_str(), "a");
+    std::FILE* err = std::fopen(log.c_str(), "a");
+    ASSERT_TRUE(out && err);
+    std::setvbuf(err, nullptr, _IONBF, 0);
+    const char* words[] = {prg.c_str(), w32.c_str(), missing.c_str()};
+    EXPECT_EQ(skavo::run(words, out, err), skavo::exit_ok);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(testsupport::as_string(testsupport::read_file(log)),
+              "skavo: " + prg + ": not an ulk file!\n" + prg +
+                  ": C64 BASIC executable (start address $0801)?\n" + w32 +
+                  ": ulk version 0 executable file\n mode: 2000 =[executable][32bit][byte "
+                  "relocation][CPU "
+                  "6502][align 1]\nskavo: " +
+                  w32 + ": 32 bit size not supported\nskavo: " + missing +
+                  ": No such file or directory\n");
+}
