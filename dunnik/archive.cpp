@@ -98,17 +98,14 @@ class run_encoder {
             const std::size_t j = find_code(data, i, limit);
             out_.put(data.subspan(i, j - i));
             i = j;
-            if (j == limit) {
-                // A short run that began before limit may reach past it: its rest are
-                // literal bytes too.
-                while (i > 0 && i < data.size() && data[i] == data[i - 1])
-                    out_.put(data[i++]);
+            if (j == limit)
                 break;
-            }
             if (!run(data, i))
                 return;
         }
-        // The last few bytes, run by run; the run that reaches the end is held back.
+        // The last few bytes, run by run; the run that reaches the end is held back. i may
+        // stand inside a short run begun before limit: the four bytes from its start were not
+        // all equal, so it ends before the last byte and its rest is literal bytes as well.
         while (i < data.size())
             if (!run(data, i))
                 return;
