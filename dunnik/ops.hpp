@@ -1,0 +1,26 @@
+// The archiver's four operations on the files named on the command line.
+#pragma once
+
+#include <span>
+
+namespace dunnik {
+
+// Exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_usage = 1;
+inline constexpr int exit_write_failed = 1;
+
+// Writes a new archive holding an entry for each of files that can be opened. The archive is
+// written to a temporary file beside it and renamed into place once complete, so a failed
+// write leaves an existing archive as it was. Returns the exit status.
+int create_archive(const char* archive, std::span<char* const> files, bool verbose);
+
+// Appends an entry for each of files to the archive, refusing the archive itself. A failed
+// write cuts the archive back to its length before the run. Returns the exit status.
+int add_to_archive(const char* archive, std::span<char* const> files, bool verbose);
+
+// Lists (list set) or extracts the entries of the archive, printing each host name when list
+// or verbose is set. Returns the exit status.
+int read_archive(const char* archive, bool list, bool verbose);
+
+} // namespace dunnik

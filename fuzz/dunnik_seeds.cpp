@@ -1,0 +1,90 @@
+// Writes the seed corpora of the archive fuzz targets: sound, damaged and odd archives for the
+// decoder, and data rich in runs and escape bytes for the round trip.
+#include "archive_builder.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace arc = testsupport::arc;
+using bytes = std::vector<std::uint8_t>;
+
+bool write_all(const fs::path& dir, const std::vector<bytes>& seeds) {
+    fs::create_directories(dir);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        char leaf[32];
+        std::snprintf(leaf, sizeof leaf, "seed_%03zu", i);
+        std::FILE* f = std::fopen((dir / leaf).c_str(), "wb");
+        if (!f)
+            return false;
+        const bool ok = std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
+        if (std::fclose(f) != 0 || !ok)
+            return false;
+    }
+    return true;
+}
+
+bytes runs(std::uint32_t seed, std::size_t size) {
+    bytes out;
+    std::uint32_t x = seed;
+    const std::size_t lengths[] = {1, 2, 3, 4, 5, 255, 256, 259};
+    const std::uint8_t values[] = {0xF7, 0x00, 0x41, 0xFF};
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        const std::size_t n = lengths[(x >> 16) % std::size(lengths)];
+        const std::uint8_t b = values[(x >> 8) % std::size(values)];
+        out.insert(out.end(), std::min(n, size - out.size()), b);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dunnik_seeds <corpus-dir>\n");
+        return 2;
+    }
+    const fs::path root(argv[1]);
+
+    std::vector<bytes> data = {
+        {},
+        {0x41, 0x42, 0x43},
+        {0x41, 0x41, 0x41, 0x41, 0x42, 0x41},
+        {0xF7},
+        {0xF7, 0xF7, 0xF7, 0xF7},
+        bytes(259, 0x00),
+        bytes(300, 0xF7),
+        runs(1, 200),
+        runs(2, 1000),
+        runs(3, 3000),
+    };
+
+    std::vector<bytes> archives = {
+        {0x01},
+        {},
+        {0x02},
+        {0x01, 0x41, 0x00, 0x41, 0xF7, 0x02, 0x41, 0xF7, 0x00},
+        {0x01, 0x41, 0x00, 0xF7, 0x00, 0x42, 0x00, 0xF7, 0x03, 0xF7, 0xF7, 0x00},
+        {0x01, 0x41, 0x00},
+        {0x01, 0x41, 0x42},
+        {0x01, 0x41, 0x00, 0x43, 0xF7},
+        {0x01, 0x41, 0x00, 0x43, 0xF7, 0x05},
+        arc::builder().entry("dir/prog", runs(4, 400)).entry("..", "x").entry("", "").get(),
+        arc::builder().entry(std::string(150, 'n'), runs(5, 100)).raw("tail").get(),
+    };
+    for (std::size_t i = 7; i < data.size(); ++i)
+        archives.push_back(arc::builder().entry("e" + std::to_string(i), data[i]).get());
+
+    if (!write_all(root / "fuzz_dunnik_decode", archives) ||
+        !write_all(root / "fuzz_dunnik_roundtrip", data)) {
+        std::fprintf(stderr, "dunnik_seeds: cannot write under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,216 @@
+// Failures of the file system under the archiver: full devices and disks, the archive named
+// among its own files, hostile entry names, and what create keeps of an archive it replaces.
+#include "archive_builder.hpp"
+#include "cli.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::as_bytes;
+using testsupport::read_file;
+using testsupport::arc::builder;
+
+const std::string enospc = std::string(std::strerror(ENOSPC));
+
+testsupport::run_options at(const fs::path& cwd) {
+    testsupport::run_options o;
+    o.cwd = cwd;
+    return o;
+}
+
+// Bytes that the run-length code cannot shrink.
+testsupport::bytes noise(std::size_t n) {
+    testsupport::bytes b(n);
+    std::uint32_t x = 12345;
+    for (auto& v : b) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<std::uint8_t>(x >> 23);
+    }
+    return b;
+}
+
+TEST(FullDevice, CreateAndAddReportTheFailedWrite) {
+    testsupport::scratch_dir dir;
+    dir.write("big", noise(300000));
+    for (const char* mode : {"c", "a", "cv"}) {
+        SCOPED_TRACE(mode);
+        const auto r = testsupport::run(DUNNIK_PATH, {mode, "/dev/full", "big"}, at(dir.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, std::string(mode) == "cv" ? "big\n" : "");
+        EXPECT_EQ(r.err, "Couldn't write file '/dev/full': " + enospc + "\n");
+    }
+    // Even an entry that fits one block fails when the archive is closed.
+    dir.write("small", as_bytes("x"));
+    const auto r = testsupport::run(DUNNIK_PATH, {"c", "/dev/full", "small"}, at(dir.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Couldn't write file '/dev/full': " + enospc + "\n");
+}
+
+TEST(FullDevice, WritingToADeviceDirectly) {
+    testsupport::scratch_dir dir;
+    dir.write("f", as_bytes("data"));
+    const auto r = testsupport::run(DUNNIK_PATH, {"c", "/dev/null", "f"}, at(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Runs script under `unshare -m` with a tmpfs of `size` mounted on dir/mnt, private to it.
+// Returns false when this machine cannot do that.
+bool unshare_works() {
+    const auto r = testsupport::run(
+        "/usr/bin/unshare",
+        {"-m", "sh", "-c", "d=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs \"$d\""});
+    return r.status == 0;
+}
+
+testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, const std::string& size,
+                                       const std::string& script) {
+    fs::create_directories(dir / "mnt");
+    const std::string full = "set -e; mount -t tmpfs -o size=" + size + " tmpfs mnt; " + script;
+    return testsupport::run("/usr/bin/unshare", {"-m", "sh", "-c", full, "sh", DUNNIK_PATH},
+                            at(dir.path()));
+}
+
+TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
+    if (!unshare_works())
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    testsupport::scratch_dir dir;
+    const auto old = builder().entry("old", "contents").get();
+    dir.write("old.arc", old);
+    dir.write("big", noise(400000));
+    ::chmod((dir / "old.arc").c_str(), 0640);
+    // The archive is copied in, the run fails, and the tmpfs's files are copied out for a look.
+    const auto r = in_small_tmpfs(dir, "128k",
+                                  "cp -p old.arc mnt/t.arc; cd mnt; set +e; \"$1\" c t.arc ../big; "
+                                  "st=$?; set -e; mkdir ../after; cp -p * ../after/; exit $st");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Couldn't write file 't.arc': " + enospc + "\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir / "after"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"t.arc"}) << "the temporary file must be gone";
+    EXPECT_EQ(read_file(dir / "after" / "t.arc"), old);
+    EXPECT_EQ(fs::status(dir / "after" / "t.arc").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(FullDisk, FailedAddCutsTheArchiveBack) {
+    if (!unshare_works())
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    testsupport::scratch_dir dir;
+    const auto old = builder().entry("old", "contents").get();
+    dir.write("old.arc", old);
+    dir.write("small", as_bytes("tiny"));
+    dir.write("big", noise(400000));
+    const auto r =
+        in_small_tmpfs(dir, "128k",
+                       "cp old.arc mnt/t.arc; cd mnt; set +e; \"$1\" av t.arc ../small "
+                       "../big ../small; st=$?; set -e; cp t.arc ../after.arc; exit $st");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "../small\n../big\n") << "nothing is stored after the failure";
+    EXPECT_EQ(r.err, "Couldn't write file 't.arc': " + enospc + "\n");
+    EXPECT_EQ(read_file(dir / "after.arc"), old);
+}
+
+TEST(FullDisk, FailedExtractIsReportedAndTheNextEntriesFollow) {
+    if (!unshare_works())
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    testsupport::scratch_dir dir;
+    const auto arc =
+        builder().entry("big", noise(400000)).entry("small", "tiny").entry("empty", "").get();
+    dir.write("t.arc", arc);
+    // The disk stays full once big has taken it, so small fails as well; empty needs no room.
+    const auto r = in_small_tmpfs(dir, "128k",
+                                  "cd mnt; set +e; \"$1\" xv ../t.arc; st=$?; set -e; "
+                                  "ls > ../listing; exit $st");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "big\nsmall\nempty\n");
+    EXPECT_EQ(r.err, "Couldn't write file 'big': " + enospc + "\n" +
+                         "Couldn't write file 'small': " + enospc + "\n");
+    EXPECT_EQ(read_file(dir / "listing"), as_bytes("big\nempty\nsmall\n"));
+}
+
+TEST(SelfAdd, TheArchiveUnderAnotherNameIsRefused) {
+    testsupport::scratch_dir dir;
+    const auto one = builder().entry("f", "1").get();
+    dir.write("t.arc", one);
+    dir.write("f", as_bytes("1"));
+    fs::create_hard_link(dir / "t.arc", dir / "hard.arc");
+    fs::create_symlink("t.arc", dir / "soft.arc");
+    const auto r =
+        testsupport::run(DUNNIK_PATH, {"a", "soft.arc", "hard.arc", "f", "t.arc"}, at(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Couldn't add archive 'hard.arc' to itself!\n"
+                     "Couldn't add archive 't.arc' to itself!\n");
+    EXPECT_EQ(read_file(dir / "t.arc"), builder().entry("f", "1").entry("f", "1").get());
+}
+
+TEST(HostileNames, NothingIsWrittenOutsideTheWorkingDirectory) {
+    testsupport::scratch_dir dir;
+    const std::string long_name(300, 'L');
+    const auto arc = builder()
+                         .entry("..", "dotdot")
+                         .entry(".", "dot")
+                         .entry("../evil", "e")
+                         .entry("/tmp/abs", "a")
+                         .entry("x:y", "colon")
+                         .entry(long_name, "long")
+                         .entry("", "empty")
+                         .entry("last", "ok")
+                         .get();
+    dir.write("t.arc", arc);
+    fs::create_directory(dir / "work");
+    const auto r = testsupport::run(DUNNIK_PATH, {"x", "../t.arc"}, at(dir / "work"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Couldn't open output file .. !\n"
+                     "Couldn't open output file . !\n"
+                     "Couldn't open output file " +
+                         long_name +
+                         " !\n"
+                         "Couldn't open output file  !\n");
+    std::vector<std::string> outside;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        outside.push_back(e.path().filename().string());
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(outside, (std::vector<std::string>{"t.arc", "work"}));
+    EXPECT_FALSE(fs::exists("/tmp/abs"));
+    std::vector<std::string> inside;
+    for (const auto& e : fs::directory_iterator(dir / "work"))
+        inside.push_back(e.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"..:evil", ":tmp:abs", "last", "x:y"}));
+    EXPECT_EQ(read_file(dir / "work" / "..:evil"), as_bytes("e"));
+    EXPECT_EQ(read_file(dir / "work" / "x:y"), as_bytes("colon"));
+}
+
+TEST(CreateReplaces, KeepsPermissionBitsAndSymbolicLinks) {
+    testsupport::scratch_dir dir;
+    dir.write("f", as_bytes("1"));
+    dir.write("real.arc", as_bytes("old"));
+    ::chmod((dir / "real.arc").c_str(), 0604);
+    fs::create_symlink("real.arc", dir / "link.arc");
+    const auto r = testsupport::run(DUNNIK_PATH, {"c", "link.arc", "f"}, at(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.arc"));
+    EXPECT_EQ(read_file(dir / "real.arc"), builder().entry("f", "1").get());
+    EXPECT_EQ(fs::status(dir / "real.arc").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++count;
+    EXPECT_EQ(count, 3u) << "no temporary file is left behind";
+}
+
+} // namespace
