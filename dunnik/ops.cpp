@@ -230,13 +230,16 @@ int read_archive(const char* archive, bool list, bool verbose) {
     int status = exit_ok;
     out_buffer out;
     std::string name;
+    std::error_code ec;
     while (read_name(in, name) == result::complete) {
         const std::string host = host_name(name);
         if (list || verbose)
             print_name(host);
         std::FILE* dest = nullptr;
         if (!list) {
-            dest = open_file(host.c_str(), "wb");
+            // An entry named like the archive would empty the archive while it is read.
+            if (!fs::equivalent(host, archive, ec))
+                dest = open_file(host.c_str(), "wb");
             if (!dest)
                 report("Couldn't open output file %s !\n", host.c_str());
         }

@@ -155,6 +155,20 @@ TEST(SelfAdd, TheArchiveUnderAnotherNameIsRefused) {
     EXPECT_EQ(read_file(dir / "t.arc"), builder().entry("f", "1").entry("f", "1").get());
 }
 
+// An entry that bears the archive's own name is not extracted over the archive being read.
+TEST(HostileNames, AnEntryNamedLikeTheArchiveLeavesItAlone) {
+    testsupport::scratch_dir dir;
+    const auto arc = builder().entry("t.arc", "overwritten").entry("after", "ok").get();
+    dir.write("t.arc", arc);
+    fs::create_symlink("t.arc", dir / "link");
+    const auto r = testsupport::run(DUNNIK_PATH, {"xv", "link"}, at(dir.path()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "t.arc\nafter\n");
+    EXPECT_EQ(r.err, "Couldn't open output file t.arc !\n");
+    EXPECT_EQ(read_file(dir / "t.arc"), arc);
+    EXPECT_EQ(read_file(dir / "after"), as_bytes("ok"));
+}
+
 TEST(HostileNames, NothingIsWrittenOutsideTheWorkingDirectory) {
     testsupport::scratch_dir dir;
     const std::string long_name(300, 'L');
