@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tolven {
@@ -21,8 +22,9 @@ constexpr int max_link_depth = 40;
 // Temporary names tried before giving up on the directory.
 constexpr int max_temp_tries = 100;
 
-// The file that out_name finally names, following symbolic links.
-fs::path resolve_links(const fs::path& out) {
+// The file that out_name finally names, following symbolic links; nothing when the chain of
+// links is too long to follow.
+std::optional<fs::path> resolve_links(const fs::path& out) {
     fs::path p = out;
     for (int i = 0; i < max_link_depth; ++i) {
         std::error_code ec;
@@ -33,7 +35,7 @@ fs::path resolve_links(const fs::path& out) {
             return p;
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
-    return out;
+    return std::nullopt;
 }
 
 // Writes all bytes to f and closes it; false (errno set) when any of that failed.
@@ -89,14 +91,15 @@ write_status write_direct(const char* out_name, std::span<const std::uint8_t> by
 } // namespace
 
 write_status write_output(const char* out_name, std::span<const std::uint8_t> bytes) {
-    const fs::path target = resolve_links(out_name);
+    const std::optional<fs::path> resolved = resolve_links(out_name);
+    if (*out_name == '\0' || !resolved)
+        return write_direct(out_name, bytes); // the open call refuses these names
+    const fs::path& target = *resolved;
     std::error_code ec;
     const fs::file_status st = fs::status(target, ec);
     const bool exists = fs::exists(st);
     if (exists && !fs::is_regular_file(st))
         return write_direct(out_name, bytes);
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
-        return write_direct(out_name, bytes); // a chain of links too long to follow
 
     if (exists) {
         // An existing file must be writable, as it would have to be to write over it.

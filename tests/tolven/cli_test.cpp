@@ -336,7 +336,13 @@ TEST_F(Tolven, WriteFailuresAreReported) {
         run({"-o", "missing/out", "f"}),
         {read_line("f", "missing/out"), "tolven: write 'missing/out': No such file or directory\n"},
         "missing directory");
-    EXPECT_EQ(listing(), (std::vector<std::string>{"f", "good", "sub"}));
+    check(run({"-o", "", "f"}),
+          {read_line("f", ""), "tolven: write '': No such file or directory\n"}, "empty name");
+    fs::create_symlink("loop", dir / "loop");
+    check(run({"-o", "loop", "f"}),
+          {read_line("f", "loop"), "tolven: write 'loop': Too many levels of symbolic links\n"},
+          "link to itself");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"f", "good", "loop", "sub"}));
 }
 
 TEST_F(Tolven, OutputThroughSymbolicLinks) {
