@@ -438,7 +438,11 @@ TEST_F(Tolven, NoMemoryForTheBuffer) {
     const std::string saved = asan ? asan : "";
     setenv("ASAN_OPTIONS",
            (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
-    const auto r = run({"f", "huge", "f"});
+    auto r = run({"f", "huge", "f"});
+    // The sanitizer's own note about the refused allocation is not the program's output.
+    const auto note = r.err.find("==WARNING: AddressSanitizer failed to allocate");
+    if (note != std::string::npos && r.err.rfind("==", 0) == 0)
+        r.err.erase(0, r.err.find('\n', note) + 1);
     if (asan)
         setenv("ASAN_OPTIONS", saved.c_str(), 1);
     else
