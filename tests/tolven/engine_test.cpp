@@ -1,0 +1,406 @@
+#include "tolven/engine.hpp"
+#include "tolven/relocate.hpp"
+#include "ulk_builder.hpp"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using testsupport::reloc_table;
+using tolven::extract_choice;
+using tolven::verdict;
+
+bytes cat(bytes a, const bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A file record over bytes held by the fixture itself.
+struct image {
+    bytes b;
+    tolven::file_record file;
+    explicit image(bytes in) : b(std::move(in)) {
+        file.in_name = "t.ulk";
+        file.image = b;
+        file.in_size = b.size();
+    }
+    image(const image&) = delete;
+    void deltas(std::int32_t text, std::int32_t data, std::int32_t bss, std::int32_t zero) {
+        file.text_delta = text;
+        file.data_delta = data;
+        file.bss_delta = bss;
+        file.zero_delta = zero;
+    }
+};
+
+TEST(RelocSeg, SampleResults) {
+    struct row {
+        const char* what;
+        bytes seg;
+        testsupport::reloc_entry e;
+        std::int32_t delta;
+        bytes want_seg;
+        std::uint8_t want_low;
+    } rows[] = {
+        {"word, carry out of the top", {0xF0, 0xFF}, {0, 0x82}, 0x20, {0x10, 0x00}, 0},
+        {"word, negative delta", {0x00, 0x10}, {0, 0x82}, -0x1800, {0x00, 0xF8}, 0},
+        {"word, only the low 16 bits count", {0x00, 0x10}, {0, 0x82}, 0x12345, {0x45, 0x33}, 0},
+        {"high byte, carry from the low byte", {0x12}, {0, 0x42, 0xF0}, 0x20, {0x13}, 0x10},
+        {"high byte, borrow", {0x12}, {0, 0x42, 0x10}, -0x20, {0x11}, 0xF0},
+        {"low byte, carry lost", {0xF0}, {0, 0x22}, 0x20, {0x10}, 0},
+        {"low byte, high bits of the delta lost", {0xF0}, {0, 0x22}, 0x1234, {0x24}, 0},
+        {"other entry", {0xF0, 0x12}, {0, 0xA2}, 0x1234, {0xF0, 0x12}, 0},
+    };
+    for (const auto& r : rows) {
+        const bytes table = reloc_table({r.e});
+        image im(cat(r.seg, table));
+        im.deltas(r.delta, 0, 0, 0);
+        const auto res =
+            tolven::reloc_seg(0, static_cast<std::int32_t>(r.seg.size()), r.seg.size(), im.file);
+        EXPECT_FALSE(res.truncated) << r.what;
+        EXPECT_FALSE(res.past_end) << r.what;
+        EXPECT_EQ(res.at, im.b.size()) << r.what;
+        EXPECT_EQ(bytes(im.b.begin(), im.b.begin() + static_cast<long>(r.seg.size())), r.want_seg)
+            << r.what;
+        if ((r.e.type & 0xE0) == 0x40) {
+            EXPECT_EQ(im.b[r.seg.size() + 2], r.want_low) << r.what;
+        }
+    }
+}
+
+// The segment identifier, not the table, picks the delta; 0, 1, 6 and 7 pick none.
+TEST(RelocSeg, SegmentIdentifiers) {
+    const std::int32_t by_id[8] = {0, 0, 0x100, 0x200, 0x300, 0x400, 0, 0};
+    for (std::uint8_t id = 0; id < 8; ++id) {
+        const bytes seg{0x00, 0x10, 0x20, 0x30};
+        image im(cat(seg, reloc_table({{0, static_cast<std::uint8_t>(0x80 | id), 0, 0x1234},
+                                       {2, static_cast<std::uint8_t>(0x40 | id), 0xCC, 0x4321},
+                                       {3, static_cast<std::uint8_t>(0x20 | id), 0, 0x5555}})));
+        const bytes before = im.b;
+        im.deltas(0x100, 0x200, 0x300, 0x400);
+        const auto res = tolven::reloc_seg(0, 4, 4, im.file);
+        ASSERT_FALSE(res.truncated);
+        const auto d = static_cast<std::uint32_t>(by_id[id]);
+        const std::uint32_t word = 0x1000 + d;
+        const std::uint32_t high = 0x20CC + d;
+        bytes want = before;
+        want[0] = static_cast<std::uint8_t>(word & 0xFF);
+        want[1] = static_cast<std::uint8_t>(word >> 8);
+        want[2] = static_cast<std::uint8_t>(high >> 8);
+        // The high-byte entry's extra byte in the table: behind the word entry's 2 (+2) bytes.
+        const std::size_t low_at = 4 + (id == 0 ? 4 : 2) + 2;
+        want[low_at] = static_cast<std::uint8_t>(high & 0xFF);
+        want[3] = static_cast<std::uint8_t>((0x30 + d) & 0xFF);
+        EXPECT_EQ(im.b, want) << "segment identifier " << int(id);
+        if (by_id[id] == 0) {
+            EXPECT_EQ(im.b, before) << "segment identifier " << int(id);
+        }
+    }
+}
+
+TEST(RelocSeg, PastEndWarningBoundaries) {
+    struct row {
+        const char* what;
+        std::int32_t seg_len;
+        bytes table;
+        bool past_end;
+    } rows[] = {
+        {"last entry at seg_len - 1", 10, reloc_table({{3, 0x22}, {9, 0x22}}), false},
+        {"last entry at seg_len", 10, reloc_table({{3, 0x22}, {10, 0x22}}), true},
+        {"entry at 0 of an empty segment", 0, reloc_table({{0, 0x22}}), true},
+        {"FF 00, 200 bytes", 200, {0xFF, 0x00}, true},
+        {"FF 00, 300 bytes", 300, {0xFF, 0x00}, false},
+        {"FF 00, 254 bytes", 254, {0xFF, 0x00}, false},
+        {"FF 00, 253 bytes", 253, {0xFF, 0x00}, true},
+        {"empty table, empty segment", 0, {0x00}, false},
+        {"255 behind the last entry counts", 100, {0x02, 0x22, 0xFF, 0x00}, true},
+    };
+    for (const auto& r : rows) {
+        const bytes seg(350, 0x00);
+        image im(cat(seg, r.table));
+        im.deltas(0x01, 0, 0, 0);
+        const auto res = tolven::reloc_seg(0, r.seg_len, seg.size(), im.file);
+        EXPECT_FALSE(res.truncated) << r.what;
+        EXPECT_EQ(res.past_end, r.past_end) << r.what;
+        EXPECT_EQ(res.at, im.b.size()) << r.what;
+    }
+}
+
+// Entries past the segment's end patch whatever follows it inside the file; entries whose
+// bytes lie outside the file are skipped.
+TEST(RelocSeg, EntriesPastTheSegmentEnd) {
+    {
+        // A word entry on the text segment's last byte reaches the first data byte.
+        const bytes text{0x00, 0x00, 0x00, 0xFF};
+        const bytes data{0x10, 0x77};
+        image im(cat(cat(text, data), reloc_table({{3, 0x82}})));
+        im.deltas(0x0101, 0, 0, 0);
+        const auto res = tolven::reloc_seg(0, 4, 6, im.file);
+        EXPECT_FALSE(res.past_end);
+        EXPECT_EQ(im.b[3], 0x00);
+        EXPECT_EQ(im.b[4], 0x12);
+        EXPECT_EQ(im.b[5], 0x77);
+    }
+    {
+        // Table first, then a segment of 2 bytes and one byte behind it: the low-byte entry at
+        // 2 is applied to that last byte; the word entry there would need a byte outside.
+        const bytes table = reloc_table({{2, 0x22}});
+        image im(cat(table, {0x01, 0x02, 0x03}));
+        im.deltas(0x10, 0, 0, 0);
+        const auto res = tolven::reloc_seg(table.size(), 2, 0, im.file);
+        EXPECT_TRUE(res.past_end);
+        EXPECT_EQ(im.b.back(), 0x13);
+    }
+    {
+        const bytes table = reloc_table({{2, 0x82}, {3, 0x42, 0x77}, {500, 0x22}, {70000, 0x82}});
+        const bytes file = cat(table, {0x01, 0x02, 0x03});
+        image im(file);
+        im.deltas(0x1010, 0, 0, 0);
+        const auto res = tolven::reloc_seg(table.size(), 2, 0, im.file);
+        EXPECT_FALSE(res.truncated);
+        EXPECT_TRUE(res.past_end);
+        EXPECT_EQ(res.at, table.size());
+        EXPECT_EQ(im.b, file); // nothing applied, the extra byte 0x77 included
+    }
+    {
+        // A segment that starts beyond the file patches nothing.
+        const bytes table = reloc_table({{0, 0x82}});
+        image im(table);
+        im.deltas(1, 0, 0, 0);
+        EXPECT_FALSE(tolven::reloc_seg(SIZE_MAX, 2, 0, im.file).truncated);
+        EXPECT_EQ(im.b, table);
+    }
+}
+
+TEST(RelocSeg, TruncatedTableStopsTheWalk) {
+    const bytes seg{0x00, 0x10, 0x00, 0x20};
+    bytes table = reloc_table({{0, 0x82}, {2, 0x82}});
+    table.pop_back(); // no end byte
+    image im(cat(seg, table));
+    im.deltas(0x100, 0, 0, 0);
+    const auto res = tolven::reloc_seg(0, 1, 4, im.file);
+    EXPECT_TRUE(res.truncated);
+    EXPECT_FALSE(res.past_end); // the end byte was never reached
+    EXPECT_EQ(res.at, im.b.size());
+    // Entries before the cut stay applied; the file is discarded by the driver anyway.
+    EXPECT_EQ(im.b[1], 0x11);
+    EXPECT_EQ(im.b[3], 0x21);
+}
+
+TEST(RelocGlobals, OnlyIdentifiersTwoToFiveMove) {
+    testsupport::ulk_file f;
+    for (unsigned id = 0; id < 256; ++id)
+        f.globals.push_back({"g", static_cast<std::uint8_t>(id), 0x0400});
+    const bytes all = f.bytes();
+    const std::size_t start = all.size() - (2 + 256 * 5);
+    image im(all);
+    im.deltas(0x0C00, 0x100, -0x400, 0x10000);
+    const auto res = tolven::reloc_globals(start, im.file);
+    EXPECT_FALSE(res.truncated);
+    EXPECT_EQ(res.at, all.size());
+    const std::uint16_t want[6] = {0x0400, 0x0400, 0x1000, 0x0500, 0x0000, 0x0400};
+    for (unsigned id = 0; id < 256; ++id) {
+        const std::size_t v = start + 2 + id * 5 + 3;
+        const unsigned got = im.b[v] | im.b[v + 1] << 8;
+        EXPECT_EQ(got, id < 6 ? want[id] : 0x0400) << "identifier " << id;
+    }
+    // Cut inside the last value: the walk reports it and applies nothing to that entry.
+    image cut(bytes(all.begin(), all.end() - 1));
+    cut.deltas(0x0C00, 0, 0, 0);
+    const auto c = tolven::reloc_globals(start, cut.file);
+    EXPECT_TRUE(c.truncated);
+    EXPECT_EQ(c.at, all.size() - 5);
+}
+
+// A file with every kind of entry, in both tables, with long gaps between entries.
+testsupport::ulk_file rich_file() {
+    testsupport::ulk_file f;
+    f.options = {{'a', 'b'}, {}};
+    f.text.resize(1200);
+    for (std::size_t i = 0; i < f.text.size(); ++i)
+        f.text[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    f.data = {0x00, 0x20, 0x34, 0x12, 0xFF, 0xFF, 0x80, 0x40};
+    f.undefs = {"printf", ""};
+    f.text_reloc = reloc_table({{0, 0x82},
+                                {2, 0x43, 0x99},
+                                {254, 0x24},
+                                {509, 0x85},
+                                {763, 0x42, 0xF0},
+                                {1017, 0x80, 0, 1},
+                                {1019, 0x40, 0x12, 0},
+                                {1020, 0x20, 0, 1},
+                                {1100, 0xA2},
+                                {1198, 0x9B}});
+    f.data_reloc = reloc_table({{0, 0x82}, {2, 0x83}, {4, 0x44, 0x01}, {5, 0x25}, {6, 0x83}});
+    f.globals = {{"start", 2, 0x1000}, {"table", 3, 0x2010},  {"buf", 4, 0x3000},
+                 {"zp", 5, 0x0010},    {"abs", 0x0A, 0x1234}, {"ext", 0, 0xFFFF}};
+    f.trailer = {0xDE, 0xAD};
+    return f;
+}
+
+tolven::new_bases bases(std::int32_t t, std::int32_t d, std::int32_t b, std::int32_t z) {
+    tolven::new_bases nb;
+    nb.given = {true, true, true, true};
+    nb.value = {t, d, b, z};
+    return nb;
+}
+
+TEST(Relocate, ThereAndBackRestoresEveryByte) {
+    const testsupport::ulk_file f = rich_file();
+    const bytes original = f.bytes();
+    image im(original);
+    const auto there = tolven::relocate(im.file, bases(0x4000, 0x0123, -1, 70000), {});
+    ASSERT_EQ(there.what, verdict::relocated);
+    EXPECT_FALSE(there.text_past_end);
+    EXPECT_FALSE(there.data_past_end);
+    EXPECT_NE(im.b, original);
+    EXPECT_EQ(im.b[8], 0x00);
+    EXPECT_EQ(im.b[9], 0x40);
+    EXPECT_EQ(im.b[16], 0xFF);
+    EXPECT_EQ(im.b[17], 0xFF);
+    EXPECT_EQ(im.b[20], 0x70);
+    EXPECT_EQ(im.b[21], 0x11);
+    EXPECT_EQ(im.file.text_delta, 0x3000);
+    EXPECT_EQ(im.file.zero_delta, 70000 - 0x10);
+    EXPECT_EQ(im.b.size(), original.size());
+
+    image back(im.b);
+    const auto res =
+        tolven::relocate(back.file, bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {});
+    ASSERT_EQ(res.what, verdict::relocated);
+    EXPECT_EQ(back.b, original);
+}
+
+TEST(Relocate, NoNewBaseChangesNothing) {
+    const bytes original = rich_file().bytes();
+    image im(original);
+    ASSERT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::relocated);
+    EXPECT_EQ(im.b, original);
+    const testsupport::ulk_file f = rich_file();
+    image same(original);
+    ASSERT_EQ(
+        tolven::relocate(same.file, bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {})
+            .what,
+        verdict::relocated);
+    EXPECT_EQ(same.b, original);
+}
+
+TEST(Relocate, ExtractSpans) {
+    testsupport::ulk_file f = rich_file();
+    const bytes original = f.bytes();
+    const std::size_t text_at = 26 + 1 + 3 + 1;
+    {
+        image im(original);
+        const auto r = tolven::relocate(im.file, {}, extract_choice::text);
+        ASSERT_EQ(r.what, verdict::relocated);
+        EXPECT_EQ(bytes(r.out.begin(), r.out.end()), f.text);
+        EXPECT_EQ(r.out.data(), im.b.data() + text_at);
+    }
+    {
+        image im(original);
+        const auto r = tolven::relocate(im.file, {}, extract_choice::data);
+        ASSERT_EQ(r.what, verdict::relocated);
+        EXPECT_EQ(bytes(r.out.begin(), r.out.end()), f.data);
+    }
+    f.text.clear();
+    f.text_reloc = {0x00};
+    image im(f.bytes());
+    const auto r = tolven::relocate(im.file, {}, extract_choice::text);
+    ASSERT_EQ(r.what, verdict::relocated);
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST(Relocate, IdentificationAndRefusals) {
+    auto with_mode = [](std::uint16_t mode) {
+        testsupport::ulk_file f;
+        f.mode = mode;
+        return f.bytes();
+    };
+    const bytes magic{0x01, 0x00, 'u', 'l', 'k'};
+    struct row {
+        const char* what;
+        bytes file;
+        std::size_t in_size; // as the file system reported it
+        verdict want;
+        objfmt::hint hint;
+    } rows[] = {
+        {"empty", {}, 0, verdict::not_ulk, objfmt::hint::none},
+        {"C64 BASIC", {0x01, 0x08, 0x0B, 0x08, 0x0A}, 5, verdict::not_ulk, objfmt::hint::c64},
+        {"PET BASIC", {0x01, 0x04, 0x10, 0x04}, 4, verdict::not_ulk, objfmt::hint::pet},
+        {"fewer bytes than reported", with_mode(0x1000), 200, verdict::not_ulk, objfmt::hint::none},
+        {"magic alone", magic, 5, verdict::truncated, objfmt::hint::none},
+        {"magic and version", cat(magic, {0, 0x00}), 7, verdict::truncated, objfmt::hint::none},
+        {"mode word of 32-bit sizes, nothing more", cat(magic, {0, 0x00, 0x20}), 8, verdict::size32,
+         objfmt::hint::none},
+        {"mode word of pagewise relocation, nothing more", cat(magic, {0, 0x00, 0x40}), 8,
+         verdict::pagewise, objfmt::hint::none},
+        {"mode 0x6000", with_mode(0x6000), 0, verdict::size32, objfmt::hint::none},
+        {"mode 0x4000", with_mode(0x4000), 0, verdict::pagewise, objfmt::hint::none},
+        {"mode 0x2000", with_mode(0x2000), 0, verdict::size32, objfmt::hint::none},
+        {"mode 0x0FFC", with_mode(0x0FFC), 0, verdict::relocated, objfmt::hint::none},
+        {"mode 0x8003", with_mode(0x8003), 0, verdict::relocated, objfmt::hint::none},
+    };
+    for (const auto& r : rows) {
+        image im(r.file);
+        im.file.in_size = r.in_size ? r.in_size : r.file.size();
+        const auto res = tolven::relocate(im.file, {}, {});
+        EXPECT_EQ(res.what, r.want) << r.what;
+        EXPECT_EQ(res.hint, r.hint) << r.what;
+    }
+}
+
+// Every cut of a sound file short of its end is truncated, from the header to the last value.
+TEST(Relocate, EveryCutIsTruncated) {
+    const bytes whole = rich_file().bytes();
+    // The trailer is not part of any structure; cut only up to the end of the globals list.
+    const std::size_t globals_end = whole.size() - 2;
+    for (std::size_t len = 5; len < globals_end; ++len) {
+        image im(bytes(whole.begin(), whole.begin() + static_cast<long>(len)));
+        const auto r = tolven::relocate(im.file, bases(0, 0, 0, 0), {});
+        EXPECT_EQ(r.what, verdict::truncated) << len;
+        EXPECT_TRUE(r.out.empty()) << len;
+    }
+    image im(bytes(whole.begin(), whole.begin() + static_cast<long>(globals_end)));
+    EXPECT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::relocated);
+}
+
+TEST(Relocate, SegmentLengthsPastTheEnd) {
+    testsupport::ulk_file f;
+    f.text = {1, 2, 3};
+    f.text_len = 0xFFFF;
+    image a(f.bytes());
+    EXPECT_EQ(tolven::relocate(a.file, {}, {}).what, verdict::truncated);
+    f.text_len = -1;
+    f.data_len = 0xFFFF;
+    image b(f.bytes());
+    EXPECT_EQ(tolven::relocate(b.file, {}, {}).what, verdict::truncated);
+    // An option whose length byte reaches past the end.
+    testsupport::ulk_file g;
+    bytes h = g.header_bytes();
+    h.back() = 0xFF;
+    image c(h);
+    EXPECT_EQ(tolven::relocate(c.file, {}, {}).what, verdict::truncated);
+}
+
+TEST(Relocate, PastEndWarningsPerTable) {
+    testsupport::ulk_file f;
+    f.text = {0, 0, 0, 0};
+    f.data = {0, 0};
+    f.text_reloc = reloc_table({{4, 0x22}});
+    f.data_reloc = reloc_table({{1, 0x22}});
+    image a(f.bytes());
+    auto r = tolven::relocate(a.file, {}, {});
+    EXPECT_EQ(r.what, verdict::relocated);
+    EXPECT_TRUE(r.text_past_end);
+    EXPECT_FALSE(r.data_past_end);
+    f.text_reloc = {0xFF, 0x00};
+    f.data_reloc = reloc_table({{2, 0x22}});
+    image b(f.bytes());
+    r = tolven::relocate(b.file, {}, {});
+    EXPECT_TRUE(r.text_past_end);
+    EXPECT_TRUE(r.data_past_end);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "engine.hpp"
+
+namespace tolven {
+
+namespace {
+
+// The place of the n bytes at position pos of the segment at seg_at, when all of them lie
+// inside the image.
+bool patch_place(const file_record& file, std::size_t seg_at, std::int64_t pos, std::size_t n,
+                 std::size_t& at) {
+    const std::size_t size = file.image.size();
+    if (pos < 0 || seg_at > size)
+        return false;
+    const auto p = static_cast<std::uint64_t>(pos);
+    if (p >= size - seg_at || n > size - seg_at - p)
+        return false;
+    at = seg_at + static_cast<std::size_t>(p);
+    return true;
+}
+
+std::uint8_t lo(std::uint32_t v) {
+    return static_cast<std::uint8_t>(v & 0xFFu);
+}
+std::uint8_t hi(std::uint32_t v) {
+    return static_cast<std::uint8_t>((v >> 8) & 0xFFu);
+}
+
+// Unsigned arithmetic: only the low bits of the sum are kept, so nothing can overflow.
+std::uint32_t add(std::uint32_t v, std::int32_t d) {
+    return v + static_cast<std::uint32_t>(d);
+}
+
+} // namespace
+
+std::int32_t delta_of(unsigned seg, const file_record& file) {
+    switch (seg) {
+    case objfmt::seg_id::text:
+        return file.text_delta;
+    case objfmt::seg_id::data:
+        return file.data_delta;
+    case objfmt::seg_id::bss:
+        return file.bss_delta;
+    case objfmt::seg_id::zero:
+        return file.zero_delta;
+    default:
+        return 0;
+    }
+}
+
+reloc_result reloc_seg(std::size_t seg_at, std::int32_t seg_len, std::size_t reloc_at,
+                       file_record& file) {
+    auto img = file.image;
+    const auto walk = objfmt::walk_reloc(img, reloc_at, [&](const objfmt::reloc_item& e) {
+        const std::int32_t d = delta_of(e.seg, file);
+        std::size_t p = 0;
+        switch (e.type) {
+        case objfmt::entry::word:
+            if (patch_place(file, seg_at, e.pos, 2, p)) {
+                const std::uint32_t v = add(img[p] | (std::uint32_t{img[p + 1]} << 8), d);
+                img[p] = lo(v);
+                img[p + 1] = hi(v);
+            }
+            break;
+        case objfmt::entry::high:
+            // The walk has checked that the extra byte lies inside the file.
+            if (patch_place(file, seg_at, e.pos, 1, p)) {
+                const std::uint32_t v = add((std::uint32_t{img[p]} << 8) | img[e.low_at], d);
+                img[p] = hi(v);
+                img[e.low_at] = lo(v);
+            }
+            break;
+        case objfmt::entry::low:
+            if (patch_place(file, seg_at, e.pos, 1, p))
+                img[p] = lo(add(img[p], d));
+            break;
+        default:
+            break;
+        }
+    });
+    return {walk.at, walk.truncated, !walk.truncated && walk.pos >= seg_len};
+}
+
+objfmt::walk_result reloc_globals(std::size_t globals_at, file_record& file) {
+    auto img = file.image;
+    return objfmt::walk_globals(img, globals_at, [&](const objfmt::global_item& g) {
+        const std::size_t p = g.value_at;
+        const std::uint32_t v =
+            add(img[p] | (std::uint32_t{img[p + 1]} << 8), delta_of(g.seg, file));
+        img[p] = lo(v);
+        img[p + 1] = hi(v);
+    });
+}
+
+} // namespace tolven

@@ -1,0 +1,38 @@
+// One file's whole treatment in memory: identification, the walks, relocation and the new
+// header bases. Files are read and written elsewhere.
+#pragma once
+
+#include "engine.hpp"
+#include "objfmt/header.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace tolven {
+
+// What to write for a file: 0 the whole file, 1 the text segment's bytes, 2 the data segment's.
+enum class extract_choice { whole = 0, text = 1, data = 2 };
+
+// The new segment bases given so far on the command line, in the order text, data, bss, zero.
+struct new_bases {
+    std::array<bool, 4> given{};
+    std::array<std::int32_t, 4> value{};
+};
+
+enum class verdict { relocated, not_ulk, size32, pagewise, truncated };
+
+// The outcome for one file. `out` is the part of the image to write when relocated.
+struct [[nodiscard]] relocation {
+    verdict what = verdict::not_ulk;
+    objfmt::hint hint = objfmt::hint::none; // for not_ulk
+    bool text_past_end = false;             // the past-end warning is due for the text table
+    bool data_past_end = false;             // likewise for the data table
+    std::span<const std::uint8_t> out;
+};
+
+// Checks, measures and relocates the file whose bytes that arrived are file.image (file.in_size
+// the size the file system gave). Fills the rest of `file`; changes nothing outside the image.
+relocation relocate(file_record& file, const new_bases& bases, extract_choice extract);
+
+} // namespace tolven
