@@ -24,6 +24,9 @@ void usage() {
 } // namespace
 
 int main_routine(std::span<char* const> args) {
+    // The lister hands over its text in large blocks of its own; a stdio buffer in between
+    // would only split each of them in two writes.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (args.size() < 2) {
         usage();
         return exit_ok;

@@ -56,14 +56,14 @@ class lister {
   private:
     enum class state { load_lo, load_hi, link_lo, link_hi, number_lo, number_hi, text, end };
 
-    std::size_t text_run(std::span<const std::uint8_t> bytes);
-    void put(std::span<const std::uint8_t> bytes);
-    void put(std::uint8_t b);
+    std::size_t lines(std::span<const std::uint8_t> bytes);
+    void put_newline();
     void put_number(unsigned value);
     void flush();
 
     sink& out_;
-    std::vector<std::uint8_t> buf_;
+    std::size_t capacity_;          // the buffer is handed on once it holds this much
+    std::vector<std::uint8_t> buf_; // capacity_ and room for one more write of up to 8 bytes
     std::size_t fill_ = 0;
     state state_ = state::load_lo;
     std::uint8_t low_ = 0; // low byte of the link or line number in hand

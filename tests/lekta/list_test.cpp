@@ -85,6 +85,16 @@ TEST(List, Examples) {
         {"line number 256",
          {0x01, 0x08, 0x07, 0x08, 0x00, 0x01, 0x41, 0x00, 0x00, 0x00},
          "256 A\n"},
+        {"every width of line number",
+         basic_program({{0x0801, 9, {}},
+                        {0x0801, 10, {}},
+                        {0x0801, 99, {}},
+                        {0x0801, 100, {}},
+                        {0x0801, 999, {}},
+                        {0x0801, 1000, {}},
+                        {0x0801, 9999, {}},
+                        {0x0801, 10000, {}}}),
+         "9 \n10 \n99 \n100 \n999 \n1000 \n9999 \n10000 \n"},
         {"links with one zero byte go on",
          {0x01, 0x08,                         // load address
           0x00, 0x08, 0x01, 0x00, 0x42, 0x00, // link 0x0800, line 1
