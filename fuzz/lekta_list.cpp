@@ -27,7 +27,7 @@ std::string list_pieces(std::span<const std::uint8_t> in, std::size_t piece,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, size);
     const std::string want = testsupport::lekta_reference(in);
-    if (list_pieces(in, in.size() + 1, lekta::default_block) != want)
+    if (list_pieces(in, in.size() + 1, 4096) != want)
         std::abort();
     // Piece and buffer sizes taken from the input, so that every field gets split somewhere.
     const std::size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 13;
