@@ -1,0 +1,79 @@
+// The listing of a tokenised BASIC program: load address, then lines of link, number and text,
+// up to a zero link or the end of the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lekta {
+
+// Where the listing goes. It receives the text in large blocks.
+class sink {
+  public:
+    virtual ~sink() = default;
+    // Takes all the bytes; false when they could not be written.
+    [[nodiscard]] virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A sink over an open stdio stream.
+class file_sink final : public sink {
+  public:
+    explicit file_sink(std::FILE& f) : f_(f) {}
+    [[nodiscard]] bool write(std::span<const std::uint8_t> bytes) override;
+
+  private:
+    std::FILE& f_;
+};
+
+// A sink that keeps the listing in memory.
+class string_sink final : public sink {
+  public:
+    [[nodiscard]] bool write(std::span<const std::uint8_t> bytes) override;
+    std::string text;
+};
+
+// Bytes read from the file at a time, and bytes of listing handed to the sink at a time.
+inline constexpr std::size_t default_block = 256 * 1024;
+
+// Lists a program fed to it in pieces of any size; a field may be split between two pieces.
+// Memory stays at one output buffer, however long the program or its lines.
+class lister {
+  public:
+    explicit lister(sink& out, std::size_t out_capacity = default_block);
+
+    // Lists the next piece of the file. False once no more bytes are wanted: the end-of-program
+    // marker has been read, or the sink failed.
+    [[nodiscard]] bool feed(std::span<const std::uint8_t> bytes);
+
+    // The input has ended (end of file or read error alike): ends a line cut within its text
+    // with a newline and hands the rest of the listing to the sink. False when the sink failed.
+    [[nodiscard]] bool finish();
+
+  private:
+    enum class state { load_lo, load_hi, link_lo, link_hi, number_lo, number_hi, text, end };
+
+    std::size_t lines(std::span<const std::uint8_t> bytes);
+    void put_newline();
+    void put_number(unsigned value);
+    void flush();
+
+    sink& out_;
+    std::size_t capacity_;          // the buffer is handed on once it holds this much
+    std::vector<std::uint8_t> buf_; // capacity_ and room for one more write of up to 8 bytes
+    std::size_t fill_ = 0;
+    state state_ = state::load_lo;
+    std::uint8_t low_ = 0; // low byte of the link or line number in hand
+    bool failed_ = false;
+    bool finished_ = false;
+};
+
+// Reads a program from in, block_size bytes at a time, and writes its listing to out. Stops at
+// the end-of-program marker or at the end of the input; a read error counts as the end of the
+// input. False when the sink failed.
+[[nodiscard]] bool list(std::FILE& in, sink& out, std::size_t block_size = default_block);
+
+} // namespace lekta
