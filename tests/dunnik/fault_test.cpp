@@ -181,7 +181,7 @@ TEST(HostileNames, AnEntryNamedLikeTheArchiveLeavesItAlone) {
 
 TEST(HostileNames, NothingIsWrittenOutsideTheWorkingDirectory) {
     testsupport::scratch_dir dir;
-    const std::string long_name(300, 'L');
+    const std::string long_name(400, 'L');
     const auto arc = builder()
                          .entry("..", "dotdot")
                          .entry(".", "dot")
