@@ -1,5 +1,7 @@
 #include "cli.hpp"
 
+#include "common/output.hpp"
+
 #include "modes.hpp"
 #include "ops.hpp"
 
@@ -42,8 +44,8 @@ int run(int argc, char** argv) {
         break;
     }
     // A listing lost on the way out must not pass for a good one.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        report_write_failure("standard output", errno);
+    if (const int e = ulk::output_error(stdout)) {
+        report_write_failure("standard output", e);
         return exit_write_failed;
     }
     return status;

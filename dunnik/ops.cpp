@@ -1,5 +1,7 @@
 #include "ops.hpp"
 
+#include "common/output.hpp"
+
 #include "archive.hpp"
 #include "names.hpp"
 #include "stream.hpp"
@@ -24,7 +26,7 @@ namespace {
 // Every message goes to standard error, with no program name in front.
 // Names already printed are flushed first, so that a log taking both streams keeps the order.
 [[gnu::format(printf, 1, 2)]] void report(const char* fmt, ...) {
-    std::fflush(stdout);
+    ulk::flush_output(stdout);
     std::va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);

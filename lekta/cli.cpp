@@ -1,5 +1,6 @@
 #include "lekta/cli.hpp"
 
+#include "common/output.hpp"
 #include "lekta/list.hpp"
 
 #include <cerrno>
@@ -15,12 +16,23 @@ namespace {
 [[gnu::format(printf, 1, 2)]] void say(const char* fmt, ...) {
     std::va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    // Standard output is unbuffered: the error number of a failed write is the one here.
+    if (std::vprintf(fmt, ap) < 0 && ulk::first_output_error() == 0)
+        ulk::first_output_error() = errno;
     va_end(ap);
 }
 
 void usage() {
     say("usage: morvel file\n");
+}
+
+// Whatever lekta writes goes to standard output; text that did not arrive there must not pass
+// for a good run in a build script, so it is the one thing lekta says on standard error.
+int finish(int error) {
+    if (error == 0)
+        return exit_ok;
+    std::fprintf(stderr, "lekta: standard output: %s\n", std::strerror(error));
+    return exit_output_failed;
 }
 
 } // namespace
@@ -31,25 +43,20 @@ int main_routine(std::span<char* const> args) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (args.size() < 2) {
         usage();
-        return exit_ok;
+        return finish(ulk::output_error(stdout));
     }
     const char* name = args[1];
     std::FILE* in = std::fopen(name, "rb");
     if (in == nullptr) {
         say("File %s not found!\n", name);
-        return exit_ok;
+        return finish(ulk::output_error(stdout));
     }
-    // The lister stops reading at a failed write. A listing that was lost must not pass for
-    // a good one in a build script: it is the one thing lekta says on standard error.
+    // The lister stops reading at a failed write.
     file_sink out(*stdout);
     const bool written = list(*in, out);
-    const int error = errno;
+    const int error = written ? 0 : errno;
     std::fclose(in);
-    if (!written) {
-        std::fprintf(stderr, "lekta: standard output: %s\n", std::strerror(error));
-        return exit_output_failed;
-    }
-    return exit_ok;
+    return finish(written ? ulk::output_error(stdout) : error);
 }
 
 } // namespace lekta

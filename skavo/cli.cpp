@@ -1,5 +1,7 @@
 #include "cli.hpp"
 
+#include "common/output.hpp"
+
 #include "message.hpp"
 #include "objfmt/header.hpp"
 #include "report.hpp"
@@ -45,11 +47,8 @@ void report_named_file(const char* name, const settings& s, const streams& io) {
 
 // Standard output is fully buffered; a write that failed on the way shows at the last flush.
 int finish(const streams& io) {
-    const bool failed_before = std::ferror(io.out) != 0;
-    errno = 0;
-    if (std::fflush(io.out) != 0 || failed_before) {
-        const int e = errno;
-        fail(nullptr, io.err, "standard output: %s\n", e != 0 ? std::strerror(e) : "write error");
+    if (const int e = ulk::output_error(io.out)) {
+        fail(nullptr, io.err, "standard output: %s\n", std::strerror(e));
         return exit_output_failed;
     }
     return exit_ok;

@@ -1,5 +1,7 @@
 #include "message.hpp"
 
+#include "common/output.hpp"
+
 #include <cstdarg>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace skavo {
 
 void fail(std::FILE* out, std::FILE* err, const char* fmt, ...) {
     if (out)
-        std::fflush(out);
+        ulk::flush_output(out);
     static constexpr char prefix[] = "skavo: ";
     constexpr std::size_t prefix_len = sizeof prefix - 1;
     std::va_list ap;

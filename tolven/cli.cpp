@@ -1,5 +1,7 @@
 #include "cli.hpp"
 
+#include "common/output.hpp"
+
 #include "messages.hpp"
 #include "output.hpp"
 #include "relocate.hpp"
@@ -214,8 +216,8 @@ int walk(int argc, char** argv) {
 int run(int argc, char** argv) {
     const int status = walk(argc, argv);
     // Progress lines lost on the way out are a failed run too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        error("standard output: %s\n", std::strerror(errno));
+    if (const int e = ulk::output_error(stdout)) {
+        error("standard output: %s\n", std::strerror(e));
         return exit_failure;
     }
     return status;

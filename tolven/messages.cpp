@@ -1,5 +1,7 @@
 #include "messages.hpp"
 
+#include "common/output.hpp"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,7 +9,7 @@ namespace tolven {
 
 void error(const char* fmt, ...) {
     // What standard output holds goes first, so a log taking both streams keeps the order.
-    std::fflush(stdout);
+    ulk::flush_output(stdout);
     // One write per line where it fits, so lines of parallel runs do not interleave.
     char line[8192] = "tolven: ";
     constexpr std::size_t prefix = 8;

@@ -61,6 +61,14 @@ TEST(FullDevice, ALostListingIsAFailure) {
     const auto r = testsupport::run(DUNNIK_PATH, {"l", "t.arc"}, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Couldn't write file 'standard output': " + enospc + "\n");
+
+    // A message between the names flushes them, and the failure it meets is the one reported.
+    dir.write("f1", as_bytes("ABC"));
+    const auto v = testsupport::run(DUNNIK_PATH, {"cv", "new.arc", "f1", "missing"}, o);
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(v.err, "Couldn't open file 'missing' for reading!"
+                     "Couldn't write file 'standard output': " +
+                         enospc + "\n");
 }
 
 TEST(FullDevice, WritingToADeviceDirectly) {

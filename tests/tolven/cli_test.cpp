@@ -354,6 +354,11 @@ TEST_F(Tolven, LostProgressLinesAreAFailure) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tolven: standard output: No space left on device\n");
     EXPECT_EQ(file("out"), sound());
+    // A failure line flushes standard output first; the failure it meets is the one reported.
+    const auto m = testsupport::run(tolven, {"missing", "-o", "out2", "f"}, o);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_EQ(m.err, "tolven: read 'missing': No such file or directory\n"
+                     "tolven: standard output: No space left on device\n");
 }
 
 TEST_F(Tolven, OutputThroughSymbolicLinks) {
