@@ -73,7 +73,7 @@ def first_line(argv):
         return "?"
 
 
-def machine(cache):
+def machine(work, cache):
     cpu = "?"
     with open("/proc/cpuinfo") as f:
         for line in f:
@@ -96,7 +96,12 @@ def machine(cache):
                 flags = line.split("=", 1)[1].strip()
     with open("/proc/loadavg") as f:
         load_avg = " ".join(f.read().split()[:3])
-    root = os.path.dirname(os.path.dirname(os.path.abspath(cache)))
+    try:
+        with open(os.path.join(work, "load.txt")) as f:
+            load_at_start = f.read().strip()
+    except OSError:
+        load_at_start = "?"
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(cache))))
     commit = first_line(["git", "-C", root, "describe", "--always", "--dirty"])
     return [
         ("CPU", cpu),
@@ -108,7 +113,8 @@ def machine(cache):
                   f"{first_line(['lz4', '-V']).strip('* ')}, "
                   "GNU time"),
         ("commit", commit),
-        ("load average when written", load_avg),
+        ("load average (1, 5, 15 min) when the timing began", load_at_start),
+        ("load average when the report was written", load_avg),
         ("date", datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")),
     ]
 
@@ -223,7 +229,7 @@ def cmd_write(work, cache):
     w("")
     w("## Machine")
     w("")
-    for key, value in machine(cache):
+    for key, value in machine(work, cache):
         w(f"- {key}: {value}")
     w("")
     sizes = [os.path.getsize(p) for p in glob.glob(os.path.join(work, "objs", "*.ulk"))]

@@ -78,6 +78,7 @@ fi
 rm -f x/corpus.bin tolven.out
 
 # --- timing ----------------------------------------------------------------------------------
+cut -d' ' -f1-3 /proc/loadavg >"$work/load.txt"
 # compare ID DIR RUNS SHELL NAME1 CMD1 NAME2 CMD2 [NAME3 CMD3]: hyperfine runs of the commands
 # side by side in DIR; the first is the program, the others the references, with the targets
 # that report.py holds for ID. Other builds share the machine, so the comparison is made
@@ -151,6 +152,7 @@ peak "cat (for comparison)" corpus.bin "$work" cat corpus.bin
 rm -f m.dnk m.ulk x/*
 
 # --- report ----------------------------------------------------------------------------------
-python3 "$here/report.py" write "$work" "$root/build/release/CMakeCache.txt" >"$here/RESULTS.md"
+python3 "$here/report.py" write "$work" "$root/build/release/CMakeCache.txt" >"$work/RESULTS.md"
+mv "$work/RESULTS.md" "$here/RESULTS.md"
 say "wrote $here/RESULTS.md"
 cat "$here/RESULTS.md"
