@@ -3,6 +3,7 @@
 #include "modes.hpp"
 #include "ops.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <span>
@@ -25,17 +26,27 @@ int run(int argc, char** argv) {
     if (!arguments_fit(op, argc))
         return usage(exit_usage);
     const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
+    int status = exit_ok;
     switch (op) {
     case operation::add:
-        return add_to_archive(args[2], args.subspan(3), m.verbose);
+        status = add_to_archive(args[2], args.subspan(3), m.verbose);
+        break;
     case operation::create:
-        return create_archive(args[2], args.subspan(3), m.verbose);
+        status = create_archive(args[2], args.subspan(3), m.verbose);
+        break;
     case operation::list:
-        return read_archive(args[2], true, m.verbose);
+        status = read_archive(args[2], true, m.verbose);
+        break;
     case operation::extract:
-        return read_archive(args[2], false, m.verbose);
+        status = read_archive(args[2], false, m.verbose);
+        break;
     }
-    return exit_ok;
+    // A listing lost on the way out must not pass for a good one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        report_write_failure("standard output", errno);
+        return exit_write_failed;
+    }
+    return status;
 }
 
 } // namespace dunnik

@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every message goes to standard error, with no program name in front.
+// Names already printed are flushed first, so that a log taking both streams keeps the order.
 [[gnu::format(printf, 1, 2)]] void report(const char* fmt, ...) {
+    std::fflush(stdout);
     std::va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
@@ -33,9 +35,13 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+} // namespace
+
 void report_write_failure(const char* file, int error) {
     report("Couldn't write file '%s': %s\n", file, std::strerror(error));
 }
+
+namespace {
 
 // A name on standard output, ended by a line feed; names may be of any length.
 void print_name(std::string_view name) {

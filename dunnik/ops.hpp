@@ -10,6 +10,9 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_usage = 1;
 inline constexpr int exit_write_failed = 1;
 
+// Reports a failed write or close of file with the system's text for error.
+void report_write_failure(const char* file, int error);
+
 // Writes a new archive holding an entry for each of files that can be opened. The archive is
 // written to a temporary file beside it and renamed into place once complete, so a failed
 // write leaves an existing archive as it was. Returns the exit status.

@@ -1,4 +1,5 @@
 // Writes the sample files of examples/ into the directory named on the command line.
+#include "archive_builder.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdio>
@@ -84,6 +85,27 @@ bytes sample_prg() {
     return b;
 }
 
+// A 16 by 8 bitmap with long runs of 00 and FF, a few F7 bytes and a short irregular stretch.
+bytes sample_logo() {
+    bytes b;
+    for (int row = 0; row < 8; ++row) {
+        b.insert(b.end(), 6, 0x00);
+        b.insert(b.end(), static_cast<std::size_t>(row % 4 + 1), 0xFF);
+        b.push_back(0xF7);
+        b.push_back(static_cast<std::uint8_t>(0x10 * row + 1));
+        b.insert(b.end(), static_cast<std::size_t>(7 - row % 4), 0x00);
+    }
+    return b;
+}
+
+// Two files: the BASIC program, and the bitmap stored as gfx/logo (a ':' on the host).
+bytes sample_arc() {
+    return testsupport::arc::builder()
+        .entry("sample.prg", sample_prg())
+        .entry("gfx/logo", sample_logo())
+        .get();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +114,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok =
-        write(dir, "sample.ulk", sample_ulk()) && write(dir, "sample.prg", sample_prg());
+    const bool ok = write(dir, "sample.ulk", sample_ulk()) &&
+                    write(dir, "sample.prg", sample_prg()) &&
+                    write(dir, "sample.arc", sample_arc());
     return ok ? 0 : 1;
 }

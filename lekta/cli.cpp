@@ -2,8 +2,10 @@
 
 #include "lekta/list.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace lekta {
 
@@ -37,11 +39,16 @@ int main_routine(std::span<char* const> args) {
         say("File %s not found!\n", name);
         return exit_ok;
     }
-    // A listing that cannot be written is not reported: lekta writes nothing to standard
-    // error and its status is 0 whatever happens. The lister stops reading at the failure.
+    // The lister stops reading at a failed write. A listing that was lost must not pass for
+    // a good one in a build script: it is the one thing lekta says on standard error.
     file_sink out(*stdout);
-    static_cast<void>(list(*in, out));
+    const bool written = list(*in, out);
+    const int error = errno;
     std::fclose(in);
+    if (!written) {
+        std::fprintf(stderr, "lekta: standard output: %s\n", std::strerror(error));
+        return exit_output_failed;
+    }
     return exit_ok;
 }
 

@@ -171,9 +171,7 @@ bool process_file(const char* name, settings& s) {
     return true;
 }
 
-} // namespace
-
-int run(int argc, char** argv) {
+int walk(int argc, char** argv) {
     if (argc < 2) {
         usage();
         return exit_ok;
@@ -209,6 +207,18 @@ int run(int argc, char** argv) {
         }
     }
     return s.write_failed ? exit_failure : exit_ok;
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    const int status = walk(argc, argv);
+    // Progress lines lost on the way out are a failed run too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        error("standard output: %s\n", std::strerror(errno));
+        return exit_failure;
+    }
+    return status;
 }
 
 } // namespace tolven

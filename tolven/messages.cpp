@@ -6,6 +6,8 @@
 namespace tolven {
 
 void error(const char* fmt, ...) {
+    // What standard output holds goes first, so a log taking both streams keeps the order.
+    std::fflush(stdout);
     // One write per line where it fits, so lines of parallel runs do not interleave.
     char line[8192] = "tolven: ";
     constexpr std::size_t prefix = 8;

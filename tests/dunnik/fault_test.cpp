@@ -53,6 +53,16 @@ TEST(FullDevice, CreateAndAddReportTheFailedWrite) {
     EXPECT_EQ(r.err, "Couldn't write file '/dev/full': " + enospc + "\n");
 }
 
+TEST(FullDevice, ALostListingIsAFailure) {
+    testsupport::scratch_dir dir;
+    dir.write("t.arc", builder().entry("f", "1").get());
+    auto o = at(dir.path());
+    o.stdout_path = "/dev/full";
+    const auto r = testsupport::run(DUNNIK_PATH, {"l", "t.arc"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Couldn't write file 'standard output': " + enospc + "\n");
+}
+
 TEST(FullDevice, WritingToADeviceDirectly) {
     testsupport::scratch_dir dir;
     dir.write("f", as_bytes("data"));
@@ -171,7 +181,7 @@ TEST(HostileNames, AnEntryNamedLikeTheArchiveLeavesItAlone) {
 
 TEST(HostileNames, NothingIsWrittenOutsideTheWorkingDirectory) {
     testsupport::scratch_dir dir;
-    const std::string long_name(300, 'L');
+    const std::string long_name(400, 'L');
     const auto arc = builder()
                          .entry("..", "dotdot")
                          .entry(".", "dot")

@@ -1,6 +1,7 @@
 #include "cli.hpp"
 #include "lekta_basic.hpp"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -66,13 +67,13 @@ TEST(Cli, LargeProgramListedWhole) {
                 testsupport::lekta_reference(prog));
 }
 
-TEST(Cli, FullOutputDeviceStillEndsWithStatusZero) {
+TEST(Cli, ListingLostOnAFullDeviceIsAFailure) {
     const scratch_dir dir;
     std::mt19937 rng(13);
     dir.write("big.prg", basic_program(testsupport::random_lines(rng, 20000, 100)));
     const auto res = run(LEKTA_PATH, {"big.prg"}, in(dir, "/dev/full"));
-    EXPECT_EQ(res.status, 0);
-    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err, "lekta: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
 }
 
 } // namespace

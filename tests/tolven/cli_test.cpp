@@ -345,6 +345,17 @@ TEST_F(Tolven, WriteFailuresAreReported) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"f", "good", "loop", "sub"}));
 }
 
+TEST_F(Tolven, LostProgressLinesAreAFailure) {
+    dir.write("f", sound());
+    testsupport::run_options o;
+    o.cwd = dir.path();
+    o.stdout_path = "/dev/full";
+    const auto r = testsupport::run(tolven, {"-o", "out", "f"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tolven: standard output: No space left on device\n");
+    EXPECT_EQ(file("out"), sound());
+}
+
 TEST_F(Tolven, OutputThroughSymbolicLinks) {
     dir.write("f", sound());
     fs::create_directory(dir / "real");
