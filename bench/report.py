@@ -161,7 +161,10 @@ def time_section(work, w):
     w("Timed runs per command and hyperfine run (after 3 warm-up runs): " + ", ".join(counts)
       + ". The big inputs are run through `sh -c` on both sides, so that output can go to a "
       "file (hyperfine subtracts the shell's start-up); the small ones are run directly "
-      "(`-N`), their standard output to /dev/null. The CPU-time ratio (mean user plus "
+      "(`-N`), their standard output to /dev/null. Each command writes a new file: its "
+      "output is removed before each run, outside the timing (replacing an existing file on "
+      "this ext4 file system starts its write-back at once and adds 30 to 40 ms to a 40 MB "
+      "output, the same for every program). The CPU-time ratio (mean user plus "
       "system time, same run) is shown for reading the wall-clock ratio on a busy machine: "
       "when other builds take the cores, every command waits, and the wall-clock ratio "
       "moves toward or away from the CPU-time ratio; it is not a target.")
