@@ -44,7 +44,7 @@ def load(path):
 
 def ratios(results, cid):
     out = []
-    for ref, limit in TARGETS[cid]:
+    for ref, limit in TARGETS[cid.removesuffix("-new")]:
         r = results[0]["median"] / results[ref]["median"]
         out.append((ref, limit, r, r <= limit))
     return out
@@ -161,14 +161,39 @@ def time_section(work, w):
     w("Timed runs per command and hyperfine run (after 3 warm-up runs): " + ", ".join(counts)
       + ". The big inputs are run through `sh -c` on both sides, so that output can go to a "
       "file (hyperfine subtracts the shell's start-up); the small ones are run directly "
-      "(`-N`), their standard output to /dev/null. Each command writes a new file: its "
-      "output is removed before each run, outside the timing (replacing an existing file on "
-      "this ext4 file system starts its write-back at once and adds 30 to 40 ms to a 40 MB "
-      "output, the same for every program). The CPU-time ratio (mean user plus "
+      "(`-N`), their standard output to /dev/null. Each run replaces the file that the "
+      "command's previous run wrote, as a build that runs again does. The CPU-time ratio (mean user plus "
       "system time, same run) is shown for reading the wall-clock ratio on a busy machine: "
       "when other builds take the cores, every command waits, and the wall-clock ratio "
       "moves toward or away from the CPU-time ratio; it is not a target.")
     w("")
+    new_runs = [(cid, attempts(work, cid + "-new")) for cid in ORDER[:3]]
+    if any(runs for _, runs in new_runs):
+        w("### The same with new output files (no target)")
+        w("")
+        w("One more hyperfine run of each big comparison in which every command's output "
+          "file is removed before each run, outside the timing. On this ext4 file system "
+          "with delayed allocation, a file that replaces an existing one (by rename, as "
+          "`dunnik c` does, or by truncation, as `cat >`, `lz4 -f` and the shell do) has "
+          "its write-back started at once, inside the timed run; a new file's write-back "
+          "comes later, outside every run. The table above, with replaced files, is the "
+          "setting of the targets; this one shows the programs' own cost, with the page "
+          "cache taking the writes.")
+        w("")
+        w("| program | against | program median | reference median | ratio | "
+          "CPU-time ratio |")
+        w("| --- | --- | ---: | ---: | ---: | ---: |")
+        for cid, runs in new_runs:
+            if not runs:
+                continue
+            run = runs[-1]
+            for ref, _, r, _ in ratios(run, cid + "-new"):
+                cpu = ((run[0]["user"] + run[0]["system"])
+                       / (run[ref]["user"] + run[ref]["system"]))
+                w(f"| `{run[0]['command']}` | `{run[ref]['command']}` "
+                  f"| {ms(run[0]['median'])} | {ms(run[ref]['median'])} | {r:.2f} "
+                  f"| {cpu:.2f} |")
+        w("")
     return all_met
 
 

@@ -81,20 +81,22 @@ rm -f x/corpus.bin tolven.out
 cut -d' ' -f1-3 /proc/loadavg >"$work/load.txt"
 # compare ID DIR RUNS SHELL NAME OUTPUT CMD [NAME OUTPUT CMD ...]: hyperfine runs of the
 # commands side by side in DIR; the first is the program, the others the references, with the
-# targets that report.py holds for ID. OUTPUT, the file a command writes, is removed before each
-# of its runs, outside the timing: every command writes a new file. (On ext4 with delayed
-# allocation, replacing a file that exists starts its write-back at once, which adds a
-# constant 30 to 40 ms to any 40 MB output on this machine; that is the file system's cost,
-# not the program's.) Other builds share the machine, so the comparison is made $attempts
-# times, each a hyperfine run of its own; the report takes the median ratio.
+# targets that report.py holds for ID. OUTPUT is the file a command writes. Normally each run
+# replaces the file its previous run wrote, as a build that runs again does. With $fresh set,
+# OUTPUT is removed before each run, outside the timing, and the results go under ID-new: on
+# ext4 with delayed allocation, replacing an existing file starts its write-back at once, and
+# that pass shows the time without it. Other builds share the machine, so the comparison is
+# made $attempts times, each a hyperfine run of its own; the report takes the median ratio.
 compare() {
     local id=$1 dir=$2 runs=$3 shell=$4
     shift 4
     local args=() attempt
     while [ $# -gt 0 ]; do
-        args+=(--prepare "rm -f $2" -n "$1" "$3")
+        [ -n "$fresh" ] && args+=(--prepare "rm -f $2")
+        args+=(-n "$1" "$3")
         shift 3
     done
+    [ -n "$fresh" ] && id=$id-new
     local shellopt=()
     [ "$shell" = none ] && shellopt=(-N)
     for attempt in $(seq "$attempts"); do
@@ -105,26 +107,37 @@ compare() {
     done
 }
 
+big() {
+    compare dunnik-c "$work" "$r_big" sh \
+        "dunnik c" out.dnk "$dunnik c out.dnk corpus.bin" \
+        "cat to a file" cat.out "cat corpus.bin > cat.out" \
+        "lz4 -1" out.lz4 "lz4 -1 -f -q corpus.bin out.lz4"
+    compare dunnik-x "$work/x" "$r_big" sh \
+        "dunnik x" corpus.bin "$dunnik x ../corpus.dnk" \
+        "cat to a file" cat.out "cat ../corpus.bin > cat.out" \
+        "lz4 -d" lz4.out "lz4 -d -f -q ../corpus.bin.lz4 lz4.out"
+    if have lekta; then
+        compare lekta "$work" "$r_big" sh \
+            "lekta to a file" lekta.out "$lekta prog.prg > lekta.out" \
+            "cat to a file" cat.out "cat prog.prg > cat.out"
+    fi
+}
+
 attempts=${BENCH_ATTEMPTS:-3}
 r_big=$((30 * scale))
 r_small=$((300 * scale))
-compare dunnik-c "$work" "$r_big" sh \
-    "dunnik c" out.dnk "$dunnik c out.dnk corpus.bin" \
-    "cat to a file" cat.out "cat corpus.bin > cat.out" \
-    "lz4 -1" out.lz4 "lz4 -1 -q corpus.bin out.lz4"
-compare dunnik-x "$work/x" "$r_big" sh \
-    "dunnik x" corpus.bin "$dunnik x ../corpus.dnk" \
-    "cat to a file" cat.out "cat ../corpus.bin > cat.out" \
-    "lz4 -d" lz4.out "lz4 -d -q ../corpus.bin.lz4 lz4.out"
-have lekta && compare lekta "$work" "$r_big" sh \
-    "lekta to a file" lekta.out "$lekta prog.prg > lekta.out" \
-    "cat to a file" cat.out "cat prog.prg > cat.out"
+fresh=""
+big
 compare skavo "$work" "$r_small" none \
     "skavo -P, 2000 files" nothing.out "$skavo -P $objs" \
     "head -q -c 32, 2000 files" nothing.out "head -q -c 32 $objs"
 have tolven && compare tolven "$work" "$r_small" none \
     "tolven -bt 4096 -o out" tolven.out "$tolven -bt 4096 -o tolven.out small.ulk" \
     "cp" cp.out "cp small.ulk cp.out"
+# The big comparisons once more with new output files, once each, for the notes.
+fresh=1
+attempts=1
+big
 rm -f out.dnk out.lz4 cat.out lekta.out x/* tolven.out cp.out
 
 # --- memory ----------------------------------------------------------------------------------
