@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Measures the four programs against cat, cp, head and lz4 and writes bench/RESULTS.md.
+#
+#   bench/run.sh
+#
+# Builds the Release tree, generates the inputs with bench/gen.cpp into bench/work/ (or
+# $BENCH_WORK), times each comparison side by side in one hyperfine run (three times, for
+# the median ratio), takes peak memory from GNU time, and writes the table with the
+# machine's description. Run it by hand, on as quiet a machine as you have; it takes about
+# five minutes. BENCH_RUNS multiplies the timed runs, BENCH_ATTEMPTS sets the repetitions.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+work=${BENCH_WORK:-$here/work}
+scale=${BENCH_RUNS:-1}
+mib=$((1024 * 1024))
+
+say() { printf '== %s\n' "$*" >&2; }
+die() { printf 'bench: %s\n' "$*" >&2; exit 1; }
+
+# --- tools ---------------------------------------------------------------------------------
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+command -v lz4 >/dev/null || need+=(lz4)
+[ -x /usr/bin/time ] || need+=(time)
+command -v python3 >/dev/null || need+=(python3)
+command -v g++ >/dev/null || need+=(g++)
+if [ ${#need[@]} -gt 0 ]; then
+    say "installing ${need[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y "${need[@]}" || { $sudo apt-get update && $sudo apt-get install -y "${need[@]}"; }
+fi
+
+# --- build -----------------------------------------------------------------------------------
+say "building the Release tree"
+(cd "$root" && cmake --workflow --preset release) >&2
+bin=$root/build/release
+# A program not (yet) in the tree is left out and shows as not measured.
+have() { [ -x "$bin/$1/$1" ]; }
+for p in dunnik lekta skavo tolven; do
+    have "$p" || say "$p was not built: it is left out"
+done
+dunnik=$bin/dunnik/dunnik
+lekta=$bin/lekta/lekta
+skavo=$bin/skavo/skavo
+tolven=$bin/tolven/tolven
+
+# --- inputs ----------------------------------------------------------------------------------
+say "generating the inputs in $work"
+rm -rf "$work"
+mkdir -p "$work/objs" "$work/x" "$work/json"
+g++ -std=c++20 -O2 -Wall -Wextra -I"$root/tests/support" -o "$work/gen" "$here/gen.cpp"
+cd "$work"
+./gen corpus $((64 * mib)) corpus.bin
+./gen corpus $((16 * mib)) corpus16.bin
+./gen basic $((64 * mib)) prog.prg
+./gen basic $((16 * mib)) prog16.prg
+./gen objs 2000 objs
+./gen small small.ulk
+./gen large large.ulk
+"$dunnik" c corpus.dnk corpus.bin
+"$dunnik" c corpus16.dnk corpus16.bin
+lz4 -1 -f -q corpus.bin corpus.bin.lz4
+
+# The programs must do their work right before their time means anything.
+(cd x && "$dunnik" x ../corpus.dnk) && cmp -s x/corpus.bin corpus.bin || die "dunnik round trip differs"
+if have lekta; then
+    [ "$("$lekta" prog.prg | wc -l)" -gt 1000000 ] || die "lekta listed too few lines"
+fi
+objs=$(printf 'objs/%s ' $(ls objs))
+[ "$("$skavo" -P $objs 2>&1 | grep -c '^-bt ')" -eq 2000 ] || die "skavo -P did not report 2000 files"
+if have tolven; then
+    "$tolven" -bt 4096 -o tolven.out small.ulk >/dev/null
+    [ "$(stat -c %s tolven.out)" -eq "$(stat -c %s small.ulk)" ] || die "tolven wrote a file of another size"
+fi
+rm -f x/corpus.bin tolven.out
+
+# --- timing ----------------------------------------------------------------------------------
+cut -d' ' -f1-3 /proc/loadavg >"$work/load.txt"
+# compare ID DIR RUNS SHELL NAME OUTPUT CMD [NAME OUTPUT CMD ...]: hyperfine runs of the
+# commands side by side in DIR; the first is the program, the others the references, with the
+# targets that report.py holds for ID. OUTPUT is the file a command writes. Normally each run
+# replaces the file its previous run wrote, as a build that runs again does. With $fresh set,
+# OUTPUT is removed before each run, outside the timing, and the results go under ID-new: on
+# ext4 with delayed allocation, replacing an existing file starts its write-back at once, and
+# that pass shows the time without it. Other builds share the machine, so the comparison is
+# made $attempts times, each a hyperfine run of its own; the report takes the median ratio.
+compare() {
+    local id=$1 dir=$2 runs=$3 shell=$4
+    shift 4
+    local args=() attempt
+    while [ $# -gt 0 ]; do
+        [ -n "$fresh" ] && args+=(--prepare "rm -f $2")
+        args+=(-n "$1" "$3")
+        shift 3
+    done
+    [ -n "$fresh" ] && id=$id-new
+    local shellopt=()
+    [ "$shell" = none ] && shellopt=(-N)
+    for attempt in $(seq "$attempts"); do
+        say "timing $id, attempt $attempt of $attempts"
+        (cd "$dir" && hyperfine --style basic "${shellopt[@]}" --warmup 3 --runs "$runs" \
+            --export-json "$work/json/$id.$attempt.json" "${args[@]}") >&2
+        python3 "$here/report.py" ratio "$work/json/$id.$attempt.json" "$id" || true
+    done
+}
+
+big() {
+    compare dunnik-c "$work" "$r_big" sh \
+        "dunnik c" out.dnk "$dunnik c out.dnk corpus.bin" \
+        "cat to a file" cat.out "cat corpus.bin > cat.out" \
+        "lz4 -1" out.lz4 "lz4 -1 -f -q corpus.bin out.lz4"
+    compare dunnik-x "$work/x" "$r_big" sh \
+        "dunnik x" corpus.bin "$dunnik x ../corpus.dnk" \
+        "cat to a file" cat.out "cat ../corpus.bin > cat.out" \
+        "lz4 -d" lz4.out "lz4 -d -f -q ../corpus.bin.lz4 lz4.out"
+    if have lekta; then
+        compare lekta "$work" "$r_big" sh \
+            "lekta to a file" lekta.out "$lekta prog.prg > lekta.out" \
+            "cat to a file" cat.out "cat prog.prg > cat.out"
+    fi
+}
+
+attempts=${BENCH_ATTEMPTS:-3}
+r_big=$((30 * scale))
+r_small=$((300 * scale))
+fresh=""
+big
+compare skavo "$work" "$r_small" none \
+    "skavo -P, 2000 files" nothing.out "$skavo -P $objs" \
+    "head -q -c 32, 2000 files" nothing.out "head -q -c 32 $objs"
+have tolven && compare tolven "$work" "$r_small" none \
+    "tolven -bt 4096 -o out" tolven.out "$tolven -bt 4096 -o tolven.out small.ulk" \
+    "cp" cp.out "cp small.ulk cp.out"
+# The big comparisons once more with new output files, once each, for the notes.
+fresh=1
+attempts=1
+big
+rm -f out.dnk out.lz4 cat.out lekta.out x/* tolven.out cp.out
+
+# --- memory ----------------------------------------------------------------------------------
+# peak LABEL INPUT DIR CMD...: "Maximum resident set size" of five runs, in KiB.
+: >"$work/mem.tsv"
+peak() {
+    local label=$1 input=$2 dir=$3 all="" i
+    shift 3
+    for i in 1 2 3 4 5; do
+        (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null)
+        all+=" $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
+    done
+    printf '%s\t%s\t%s\t%s\n' "$label" "$input" "$(stat -c %s "$dir/$input")" "${all# }" >>"$work/mem.tsv"
+}
+say "measuring peak memory"
+peak "dunnik c" corpus16.bin "$work" "$dunnik" c m.dnk corpus16.bin
+peak "dunnik c" corpus.bin "$work" "$dunnik" c m.dnk corpus.bin
+peak "dunnik x" ../corpus16.dnk "$work/x" "$dunnik" x ../corpus16.dnk
+peak "dunnik x" ../corpus.dnk "$work/x" "$dunnik" x ../corpus.dnk
+if have lekta; then
+    peak "lekta" prog16.prg "$work" "$lekta" prog16.prg
+    peak "lekta" prog.prg "$work" "$lekta" prog.prg
+fi
+if have tolven; then
+    peak "tolven" small.ulk "$work" "$tolven" -bt 4096 -o m.ulk small.ulk
+    peak "tolven" large.ulk "$work" "$tolven" -bt 4096 -o m.ulk large.ulk
+fi
+peak "cat (for comparison)" corpus.bin "$work" cat corpus.bin
+rm -f m.dnk m.ulk x/*
+
+# --- report ----------------------------------------------------------------------------------
+python3 "$here/report.py" write "$work" "$root/build/release/CMakeCache.txt" >"$work/RESULTS.md"
+mv "$work/RESULTS.md" "$here/RESULTS.md"
+say "wrote $here/RESULTS.md"
+cat "$here/RESULTS.md"
