@@ -33,7 +33,10 @@ INPUTS = {
 }
 
 MEM_LIMIT_KIB = 4096  # dunnik and lekta
-MEM_GROWTH_KIB = 64  # allowed difference between the 16 MiB and the 64 MiB input
+# Allowed growth of the median peak from the 16 MiB to the 64 MiB input. Peak memory varies by
+# a few hundred KiB from run to run (pages of code mapped in 64 KiB chunks), while a program that
+# held its input would grow by 48 MiB.
+MEM_GROWTH_KIB = 256
 TOLVEN_EXTRA_KIB = 2048
 
 
@@ -219,8 +222,9 @@ def memory_section(work, w):
     all_met = True
     for label, name, size, med, kib in rows:
         if label in ("dunnik c", "dunnik x", "lekta"):
-            meds = [m for _, m in by_label[label]]
-            growth = max(meds) - min(meds)
+            # The median on the larger input less the one on the smaller; a drop is no growth.
+            by_size = sorted(by_label[label])
+            growth = max(0, by_size[-1][1] - by_size[0][1])
             met = med <= MEM_LIMIT_KIB and growth <= MEM_GROWTH_KIB
             target = (f"<= {MEM_LIMIT_KIB} KiB; growth <= {MEM_GROWTH_KIB} KiB "
                       f"(here {growth} KiB)")
