@@ -1,5 +1,6 @@
 // Writes the sample files of examples/ into the directory named on the command line.
 #include "archive_builder.hpp"
+#include "save_file.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdio>
@@ -11,14 +12,7 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 bool write(const std::string& dir, const char* name, const bytes& b) {
-    const std::string path = dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    return testsupport::save_file(dir + "/" + name, b);
 }
 
 // A small 6502 program that prints a message through an undefined routine `chrout`:

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the archive fuzz targets: sound, damaged and odd archives for the
 // decoder, and data rich in runs and escape bytes for the round trip.
 #include "archive_builder.hpp"
+#include "save_file.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +20,7 @@ bool write_all(const fs::path& dir, const std::vector<bytes>& seeds) {
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         char leaf[32];
         std::snprintf(leaf, sizeof leaf, "seed_%03zu", i);
-        std::FILE* f = std::fopen((dir / leaf).c_str(), "wb");
-        if (!f)
-            return false;
-        const bool ok = std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
-        if (std::fclose(f) != 0 || !ok)
+        if (!testsupport::save_file((dir / leaf).string(), seeds[i]))
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_lekta_list into the directory named on the command line.
 #include "lekta_basic.hpp"
+#include "save_file.hpp"
 
 #include <cstdio>
 #include <random>
@@ -13,14 +14,7 @@ using testsupport::basic_line;
 using testsupport::basic_program;
 
 bool write(const std::string& dir, const std::string& name, const basic_bytes& b) {
-    const std::string path = dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    return testsupport::save_file(dir + "/" + name, b);
 }
 
 } // namespace

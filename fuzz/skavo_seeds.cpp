@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_skavo_header: a flag byte (see skavo_header_fuzz.cpp) and a
 // file, for each path through the report. Usage: make_skavo_seeds FOLDER
+#include "save_file.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdint>
@@ -13,12 +14,7 @@ using bytes = std::vector<std::uint8_t>;
 
 bool write_seed(const std::string& dir, const char* name, std::uint8_t flags, bytes file) {
     file.insert(file.begin(), flags);
-    const std::string path = dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
+    return testsupport::save_file(dir + "/" + name, file);
 }
 
 bytes cut(bytes b, std::size_t n) {

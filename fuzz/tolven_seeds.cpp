@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_tolven_reloc into the directory given as the argument: ulk
 // files made by the test builder, each behind the 17 bytes that choose the new bases.
+#include "save_file.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdint>
@@ -48,12 +49,7 @@ testsupport::ulk_file rich() {
 }
 
 bool write(const std::string& dir, const std::string& name, const bytes& b) {
-    const std::string path = dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    return testsupport::save_file(dir + "/" + name, b);
 }
 
 } // namespace
