@@ -1,6 +1,8 @@
 // dunnik: creates, extends, lists and unpacks archives of Commodore files.
-#include "cli.hpp"
+#include "dunnik/cli.hpp"
+
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    return dunnik::run(argc, argv);
+    return ulk::run_program(argc, argv, dunnik::run);
 }

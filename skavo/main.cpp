@@ -1,6 +1,8 @@
 // skavo: prints what the headers of ulk object files say, or assembler and ROM parameters.
-#include "cli.hpp"
+#include "skavo/cli.hpp"
+
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    return skavo::main_entry(argc, argv);
+    return ulk::run_program(argc, argv, skavo::run);
 }

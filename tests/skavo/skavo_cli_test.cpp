@@ -1,6 +1,7 @@
 // Runs the built skavo over small files and compares standard output, standard error and the
 // exit status byte for byte.
 #include "cli.hpp"
+#include "common/report.hpp"
 #include "skavo/cli.hpp"
 #include "ulk_builder.hpp"
 
@@ -510,7 +511,7 @@ TEST(SkavoCli, OutputThatCannotBeWritten) {
         testsupport::run_options opts;
         opts.stdout_path = "/dev/full";
         const auto r = run_in(d, args, opts);
-        EXPECT_EQ(r.status, skavo::exit_output_failed) << args.size();
+        EXPECT_EQ(r.status, ulk::exit_failure) << args.size();
         EXPECT_EQ(r.err, "skavo: standard output: No space left on device\n") << args.size();
     }
 }
