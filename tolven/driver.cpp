@@ -17,6 +17,10 @@ namespace tolven {
 
 namespace {
 
+// The bytes that tell whether a file is worth reading whole: the magic, a BASIC program's
+// first four bytes and the mode word.
+constexpr std::size_t head_size = objfmt::mode_prefix_size;
+
 // The file size as the file system reports it before the file is opened; 0 when it reports
 // none, as for a file that does not exist.
 std::uintmax_t reported_size(const char* name) {
@@ -68,6 +72,11 @@ void progress(const char* name, const settings& s, ulk::reporter& rep) {
     rep.print("tolven: read file %s -> %s\n", name, s.out_name);
 }
 
+file_outcome read_failed(const char* name, int error, ulk::reporter& rep) {
+    rep.fail("read '%s': %s\n", name, std::strerror(error));
+    return file_outcome::failed;
+}
+
 // The lines for a file that the verdict turns away.
 void refuse(const char* name, const relocation& r, ulk::reporter& rep) {
     switch (r.what) {
@@ -94,6 +103,31 @@ void refuse(const char* name, const relocation& r, ulk::reporter& rep) {
 
 file_outcome process_file(const char* name, const settings& s, ulk::reporter& rep) {
     const std::uintmax_t size = reported_size(name);
+    input_file in(std::fopen(name, "rb"));
+    if (!in.get()) {
+        // A file that cannot be opened is only reported; a read that fails fails the run.
+        const int error = errno;
+        progress(name, s, rep);
+        rep.fail("read '%s': %s\n", name, std::strerror(error));
+        return file_outcome::done;
+    }
+
+    // A file that its first bytes refuse is not read further and gets no buffer, however
+    // large it is.
+    std::array<std::uint8_t, head_size> head{};
+    const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(size, head_size));
+    const read_result first = read_bytes(in.get(), head.data(), want);
+    if (first.error != 0) {
+        progress(name, s, rep);
+        return read_failed(name, first.error, rep);
+    }
+    const relocation looked = check_head({head.data(), first.got}, want);
+    if (looked.what != verdict::relocated) {
+        progress(name, s, rep);
+        refuse(name, looked, rep);
+        return file_outcome::done;
+    }
+
     std::unique_ptr<std::uint8_t[]> image;
     if (size <= SIZE_MAX)
         image.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
@@ -101,22 +135,19 @@ file_outcome process_file(const char* name, const settings& s, ulk::reporter& re
         rep.note("Oops, no more memory!\n");
         return file_outcome::out_of_memory;
     }
-    const auto in_size = static_cast<std::size_t>(size);
-
     progress(name, s, rep);
-    input_file in(std::fopen(name, "rb"));
-    if (!in.get()) {
-        rep.fail("read '%s': %s\n", name, std::strerror(errno));
-        return file_outcome::done;
-    }
-    const read_result got = read_bytes(in.get(), image.get(), in_size);
+    const auto in_size = static_cast<std::size_t>(size);
+    std::copy_n(head.begin(), first.got, image.get());
+    const read_result rest = read_bytes(in.get(), image.get() + first.got, in_size - first.got);
     // Closed before the output is opened, which may be this very file.
     in.close();
+    if (rest.error != 0)
+        return read_failed(name, rest.error, rep);
 
     file_record file;
     file.in_name = name;
     file.in_size = in_size;
-    file.image = {image.get(), got.got};
+    file.image = {image.get(), first.got + rest.got};
     const relocation r = relocate(file, s.bases, s.extract);
     if (r.text_past_end)
         rep.fail("%s: Warning: relocation table entries past segment end!\n", name);
