@@ -1,9 +1,9 @@
 #include "lekta/cli.hpp"
 
 #include "common/report.hpp"
+#include "common/sink.hpp"
 #include "lekta/list.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace lekta {
@@ -26,10 +26,9 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return rep.finish(ulk::exit_ok);
     }
     // The lister stops reading at a failed write.
-    file_sink sink(*out);
-    errno = 0;
-    if (!list(*in, sink))
-        rep.output_failed(errno != 0 ? errno : EIO);
+    ulk::stream_sink sink(*out);
+    if (const int error = list(*in, sink))
+        rep.output_failed(error);
     std::fclose(in);
     return rep.finish(ulk::exit_ok);
 }
