@@ -450,6 +450,29 @@ bool in_ci() {
     return ci != nullptr && std::string(ci) == "true";
 }
 
+// Adds options for the address sanitizer of the programs run while the object lives.
+class asan_options {
+  public:
+    explicit asan_options(const std::string& more) {
+        const char* now = std::getenv("ASAN_OPTIONS");
+        had_ = now != nullptr;
+        saved_ = had_ ? now : "";
+        setenv("ASAN_OPTIONS", (saved_ + (saved_.empty() ? "" : ":") + more).c_str(), 1);
+    }
+    ~asan_options() {
+        if (had_)
+            setenv("ASAN_OPTIONS", saved_.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+    }
+    asan_options(const asan_options&) = delete;
+    asan_options& operator=(const asan_options&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string saved_;
+};
+
 // Runs tolven in dir with its address space held to 256 MiB, so that a buffer for a file of
 // terabytes cannot be had whatever the kernel would grant. Under the address sanitizer, which
 // needs a large address space of its own, its allocator refuses such a buffer instead and must
@@ -462,18 +485,11 @@ testsupport::run_result run_small(const fs::path& dir, const strings& args) {
         sh_args.insert(sh_args.end(), args.begin(), args.end());
         return testsupport::run("/bin/sh", sh_args, o);
     }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    setenv("ASAN_OPTIONS",
-           (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
+    const asan_options null_on_failure("allocator_may_return_null=1");
     auto r = testsupport::run(tolven, args, o);
     const auto note = r.err.find("==WARNING: AddressSanitizer failed to allocate");
     if (note != std::string::npos && r.err.rfind("==", 0) == 0)
         r.err.erase(0, r.err.find('\n', note) + 1);
-    if (asan)
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
     return r;
 }
 
@@ -535,6 +551,8 @@ TEST_F(Tolven, ReadErrorsFailTheRun) {
     dir.write("f", sound());
     dir.write("g", sound());
     const std::string f = (dir / "f").string();
+    // The leak checker cannot work under a tracer.
+    const asan_options no_leak_check("detect_leaks=0");
     for (const char* nth : {"1", "2"}) {
         fs::remove(dir / "out");
         fs::remove(dir / "a.ulk");
