@@ -461,6 +461,8 @@ void extraction_writes_only_regular_files() {
     process p({dunnik, "x", "t.arc"}, {d.path()});
     const bool ended = faults::eventually([&] { return !p.running(); }, std::chrono::seconds(10));
     EXPECT_TRUE(ended) << "the run hangs";
+    if (!ended)
+        ::kill(p.pid(), SIGKILL);
     const auto r = p.wait();
     EXPECT_EQ(r.err, "Couldn't open output file lnk !\n"
                      "Couldn't open output file dangling !\n"
@@ -531,6 +533,10 @@ const fault_case cases[] = {
     {"ExtractionWritesOnlyRegularFiles", extraction_writes_only_regular_files},
     {"ReplacedFilesKeepTheirOwner", replaced_files_keep_their_owner},
 };
+
+void PrintTo(const fault_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Fault : public ::testing::TestWithParam<fault_case> {};
 
