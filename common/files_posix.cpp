@@ -286,10 +286,12 @@ bool refused(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
+#if ULK_LINUX_CALLS
 // Errors of an O_TMPFILE open that mean the file system or system lacks it.
 bool no_unnamed_files(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT;
 }
+#endif
 
 } // namespace
 
