@@ -36,6 +36,11 @@ std::vector<std::string> as_nobody() {
 
 std::vector<std::string> under_strace(const std::vector<std::string>& options) {
     std::vector<std::string> words{strace, "-qq", "-o", "/dev/null"};
+    // The leak checker of a sanitizer build cannot run under ptrace; the rest of it can.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    words.push_back("-E");
+    words.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan ? ":" : "") +
+                    "detect_leaks=0");
     words.insert(words.end(), options.begin(), options.end());
     return words;
 }
