@@ -201,27 +201,15 @@ void temporary_file_is_private() {
     fifo.open();
     fifo.write(as_bytes("secret"));
     // While the program waits for the rest of the pipe, its new archive is open.
-    mode_t seen = 0;
+    std::optional<unsigned> seen;
     const bool found = faults::eventually([&] {
-        std::error_code ec;
-        for (const auto& e :
-             fs::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd", ec)) {
-            const fs::path target = fs::read_symlink(e.path(), ec);
-            if (!ec && target.string().rfind(d.path().string(), 0) == 0 &&
-                target.filename() != "pipe" && target.filename() != "a.arc") {
-                struct stat st {};
-                if (::stat(e.path().c_str(), &st) == 0) {
-                    seen = st.st_mode & 07777;
-                    return true;
-                }
-            }
-        }
-        return false;
+        seen = faults::new_file_open(p.pid(), d.path(), {"pipe", "a.arc"});
+        return seen.has_value();
     });
     fifo.close();
     const auto r = p.wait();
     ASSERT_TRUE(found) << "no new file was seen open";
-    EXPECT_EQ(seen & 077, 0u) << std::oct << seen;
+    EXPECT_EQ(*seen & 077, 0u) << std::oct << *seen;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(mode_of(d / "a.arc"), 0600u);
     EXPECT_EQ(read_file(d / "a.arc"), builder().entry("pipe", "secret").get());
@@ -281,8 +269,8 @@ void signals_leave_the_old_file() {
         pid_t child = -1;
         ASSERT_TRUE(faults::eventually([&] {
             child = faults::child_of(p.pid());
-            return child > 0 && faults::has_open(child, d.path().string() + "/") &&
-                   !faults::has_open(child, "in.ulk");
+            return child > 0 &&
+                   faults::new_file_open(child, d.path(), {"in.ulk", "out.ulk"}).has_value();
         }));
         ::kill(child, sig);
         EXPECT_EQ(p.wait().status, 128 + sig);

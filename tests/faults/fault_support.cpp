@@ -158,6 +158,24 @@ bool has_open(pid_t pid, const std::string& part) {
     return false;
 }
 
+std::optional<unsigned> new_file_open(pid_t pid, const fs::path& dir,
+                                      const std::vector<std::string>& known) {
+    std::error_code ec;
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+        std::error_code lec;
+        const fs::path target = fs::read_symlink(e.path(), lec);
+        if (lec || target.parent_path() != dir)
+            continue;
+        if (std::find(known.begin(), known.end(), target.filename().string()) != known.end())
+            continue;
+        struct stat st {};
+        if (::stat(e.path().c_str(), &st) == 0)
+            return static_cast<unsigned>(st.st_mode & 07777);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> listing(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -81,6 +82,11 @@ pid_t child_of(pid_t parent);
 
 // True when process pid has a file open whose path (as /proc shows it) contains part.
 bool has_open(pid_t pid, const std::string& part);
+
+// The permission bits of a file that process pid has open in dir under none of the names in
+// known (a temporary file, named or not); nothing while it has none.
+std::optional<unsigned> new_file_open(pid_t pid, const fs::path& dir,
+                                      const std::vector<std::string>& known);
 
 // The names in dir, sorted.
 std::vector<std::string> listing(const fs::path& dir);
