@@ -74,6 +74,10 @@ bool is_digit(std::uint8_t b) {
     return b >= '0' && b <= '9';
 }
 
+unsigned digit(std::uint8_t b) {
+    return static_cast<unsigned>(b - '0');
+}
+
 } // namespace
 
 void tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out) {
@@ -139,7 +143,7 @@ void tokeniser::step(std::uint8_t b) {
         if (b == '\t') {
             state_ = state::blanks;
         } else if (is_digit(b)) {
-            number_ = b - '0';
+            number_ = digit(b);
             state_ = state::number;
         } else {
             fail(problem_kind::number_expected);
@@ -153,7 +157,7 @@ void tokeniser::step(std::uint8_t b) {
     case state::number:
         if (is_digit(b)) {
             // Held just above the largest line number, however many digits follow.
-            number_ = std::min(number_ * 10 + (b - '0'), 65536u);
+            number_ = std::min(number_ * 10 + digit(b), 65536u);
             return;
         }
         if (number_ > 0xFFFF) {
