@@ -1,4 +1,4 @@
-# Debian package of the four programs and their manual pages: `cpack -G DEB` in a build tree
+# Debian package of the five programs and their manual pages: `cpack -G DEB` in a build tree
 # (best a release one) gives ulktools_<version>_<arch>.deb, installable with apt-get.
 set(ULK_PACKAGE_MAINTAINER "ulktools maintainers <maintainers@ulktools.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_CONTACT "${ULK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "6502/65816 and Commodore 8-bit cross-development tools")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Four small command-line programs for cross-development for the 6502 and 65816
+    "Five small command-line programs for cross-development for the 6502 and 65816
 processors and for Commodore 8-bit computers:
  - tolven relocates ulk object files to new segment addresses and can write
    a segment's bytes alone;
@@ -18,7 +18,8 @@ processors and for Commodore 8-bit computers:
    addresses as assembler parameters and the start of a next file in ROM;
  - dunnik creates, extends, lists and unpacks run-length coded archives of
    Commodore files;
- - lekta lists tokenised Commodore BASIC V2 programs as text.
+ - lekta lists tokenised Commodore BASIC V2 programs as text;
+ - atkel turns such a listing back into a tokenised program file.
 Manual pages for each program and for the ulk object file format (ulk(5))
 are included.")
 set(CPACK_STRIP_FILES ON)
