@@ -10,10 +10,13 @@
 # - lintian accepts the Debian package without an error or a warning.
 # The zip is looked for only where the tree has a `windows` configure preset, as release.sh.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 dist=${1:-$root/dist}
 dist=$(cd "$dist" && pwd) || exit 2
+
+# words TEXT: the lines of TEXT on one line.
+words() { printf '%s' "$1" | tr '\n' ' '; }
 
 failures=0
 fail() {
@@ -38,7 +41,7 @@ if [ -f "$dist/SHA256SUMS" ]; then
     listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | sort)
     expected=$(printf '%s\n' "${want[@]}" | sort)
     [ "$listed" = "$expected" ] ||
-        fail "SHA256SUMS lists '$(echo $listed)', expected '$(echo $expected)'"
+        fail "SHA256SUMS lists '$(words "$listed")', expected '$(words "$expected")'"
     (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS does not match"
 else
     fail "$dist/SHA256SUMS is missing"
@@ -81,7 +84,7 @@ need_docs() {
 unpack_one() {
     local entries
     entries=$(ls -A "$2")
-    [ "$entries" = "$3" ] || fail "$1: unpacks into '$(echo $entries)', expected '$3'"
+    [ "$entries" = "$3" ] || fail "$1: unpacks into '$(words "$entries")', expected '$3'"
 }
 
 # Linux: static programs, run alone in an empty directory tree where that is possible.
@@ -186,7 +189,7 @@ if [ -f "$dist/$win.zip" ]; then
             if [ -n "$objdump_exe" ]; then
                 dlls=$("$objdump_exe" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
                 runtime=$(printf '%s\n' "$dlls" | grep -i '^lib')
-                [ -z "$runtime" ] || fail "windows: $prog.exe needs $(echo $runtime)"
+                [ -z "$runtime" ] || fail "windows: $prog.exe needs $(words "$runtime")"
             fi
             if [ -n "$wine_exe" ]; then
                 "$wine_exe" "$exe" </dev/null >"$tmp/out" 2>&1
@@ -214,7 +217,7 @@ if [ ${#kinds[@]} -gt 1 ]; then
         a=$(ls "$tmp/said/$first")
         b=$(ls "$tmp/said/$kind")
         [ "$a" = "$b" ] ||
-            fail "the $first programs are '$(echo $a)', the $kind programs '$(echo $b)'"
+            fail "the $first programs are '$(words "$a")', the $kind programs '$(words "$b")'"
         for f in "$tmp/said/$first"/*; do
             prog=${f##*/}
             [ -f "$tmp/said/$kind/$prog" ] || continue
