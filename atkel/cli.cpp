@@ -1,8 +1,8 @@
 #include "atkel/cli.hpp"
 
 #include "atkel/options.hpp"
-#include "atkel/output.hpp"
 #include "atkel/tokenise.hpp"
+#include "common/files.hpp"
 #include "common/message.hpp"
 #include "common/output.hpp"
 
@@ -88,7 +88,7 @@ class reporter final : public problem_sink {
     const char* name_;
 };
 
-// Feeds the whole of in to the tokeniser; 0 at the end of the input, else the error number of
+// Feeds the whole of standard input to the tokeniser; 0 at its end, else the error number of
 // the failed read.
 int read_all(std::FILE* in, tokeniser& t) {
     std::vector<std::uint8_t> block(block_size);
@@ -100,6 +100,17 @@ int read_all(std::FILE* in, tokeniser& t) {
         // A short block is the end of the input or a read error; the error flag tells which.
         if (n < block.size())
             return std::ferror(in) ? (error != 0 ? error : EIO) : 0;
+    }
+}
+
+// The same for a named file, opened through the file layer.
+int read_all(ulk::input_file& in, tokeniser& t) {
+    std::vector<std::uint8_t> block(block_size);
+    for (;;) {
+        const ulk::read_result r = in.read(block);
+        t.feed(std::span<const std::uint8_t>(block).first(r.count));
+        if (r.error != 0 || r.count < block.size())
+            return r.error;
     }
 }
 
@@ -115,16 +126,19 @@ int convert(const settings& s, std::FILE* out, std::FILE* err) {
         }
     }
 
-    std::FILE* in = from_stdin ? stdin : std::fopen(s.input, "rb");
-    if (in == nullptr) {
-        say(out, err, "%s: %s\n", shown, std::strerror(errno));
-        return exit_failure;
-    }
     reporter problems(out, err, shown);
     tokeniser t(s.load, problems);
-    const int read_error = read_all(in, t);
-    if (!from_stdin)
-        std::fclose(in);
+    int read_error = 0;
+    if (from_stdin) {
+        read_error = read_all(stdin, t);
+    } else {
+        ulk::input_file in = ulk::open_input(s.input);
+        if (!in.is_open()) {
+            say(out, err, "%s: %s\n", shown, std::strerror(in.error()));
+            return exit_failure;
+        }
+        read_error = read_all(in, t);
+    }
     if (read_error != 0) {
         say(out, err, "%s: %s\n", shown, std::strerror(read_error));
         return exit_failure;
@@ -138,8 +152,9 @@ int convert(const settings& s, std::FILE* out, std::FILE* err) {
         std::fwrite(program.data(), 1, program.size(), out);
         return finish_out(out, err, exit_ok);
     }
-    const write_result w = write_program(out_name.c_str(), program);
-    if (w.status != write_status::written) {
+    // The old file stays as it was unless every byte of the new one is in place.
+    const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
+    if (w.status != ulk::write_status::written) {
         say(out, err, "%s: %s\n", out_name.c_str(), std::strerror(w.error));
         return exit_failure;
     }
@@ -155,7 +170,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         usage(out);
         return finish_out(out, err, exit_ok);
     case action::version:
-        std::fputs("atkel version 0.2 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n",
+        std::fputs("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n",
                    out);
         return finish_out(out, err, exit_ok);
     case action::error:
