@@ -12,9 +12,12 @@ namespace ulk {
 
 // Exit statuses of every program.
 inline constexpr int exit_ok = 0;
-// The run failed: memory ran out (tolven), a file was not read or written whole, standard output
-// was lost, or the command line could not be used (dunnik's usage text).
+// The run failed: memory ran out (tolven), a file was not read or written whole, the text was
+// wrong (atkel), standard output was lost, or the command line could not be used (dunnik's
+// usage text).
 inline constexpr int exit_failure = 1;
+// atkel's command line could not be used.
+inline constexpr int exit_usage = 2;
 
 // Writes prefix and the formatted text to stream in one piece, so that the lines of programs
 // sharing the stream do not mix. The result of the write is not looked at.

@@ -1,0 +1,163 @@
+#include "atkel/cli.hpp"
+
+#include "atkel/options.hpp"
+#include "atkel/tokenise.hpp"
+#include "common/files.hpp"
+#include "common/report.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef ULK_VERSION
+#define ULK_VERSION "unknown"
+#endif
+
+namespace atkel {
+
+namespace {
+
+constexpr const char* usage_line = "usage: atkel [-a address] [-o file] file\n";
+
+// The listing is read this many bytes at a time.
+constexpr std::size_t block_size = 64 * 1024;
+
+void usage(ulk::reporter& rep) {
+    rep.write(usage_line);
+    rep.write("Turns a BASIC listing into a tokenised Commodore BASIC V2 program file.\n"
+              "  -a address  load address, decimal or hexadecimal after $ or 0x\n"
+              "              (default $0801, the C64; $0401 PET, $1001 VIC-20, $1C01 C128)\n"
+              "  -o file     output file, - for standard output\n"
+              "              (default: the input's name with the extension .prg)\n"
+              "  -h          print this help\n"
+              "  -v          print the version\n"
+              "The file - is standard input; the program then goes to standard output.\n");
+}
+
+// Turns the tokeniser's findings into message lines about the named input.
+class problem_lines final : public problem_sink {
+  public:
+    problem_lines(ulk::reporter& rep, const char* name) : rep_(rep), name_(name) {}
+
+    void report(const problem& p) override {
+        switch (p.kind) {
+        case problem_kind::number_expected:
+            rep_.fail("%s:%zu: line number expected\n", name_, p.line);
+            break;
+        case problem_kind::number_out_of_range:
+            rep_.fail("%s:%zu: line number out of range\n", name_, p.line);
+            break;
+        case problem_kind::nul_byte:
+            rep_.fail("%s:%zu: NUL byte in line\n", name_, p.line);
+            break;
+        case problem_kind::not_rising:
+            rep_.fail("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
+                      p.number, p.previous);
+            break;
+        case problem_kind::too_big:
+            rep_.fail("%s: program does not fit below $10000\n", name_);
+            break;
+        }
+    }
+
+  private:
+    ulk::reporter& rep_;
+    const char* name_;
+};
+
+// Feeds the whole of standard input to the tokeniser; 0 at its end, else the error number of
+// the failed read.
+int read_all(std::FILE* in, tokeniser& t) {
+    std::vector<std::uint8_t> block(block_size);
+    for (;;) {
+        errno = 0;
+        const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+        const int error = errno;
+        t.feed(std::span<const std::uint8_t>(block).first(n));
+        // A short block is the end of the input or a read error; the error flag tells which.
+        if (n < block.size())
+            return std::ferror(in) ? (error != 0 ? error : EIO) : 0;
+    }
+}
+
+// The same for a named file, opened through the file layer.
+int read_all(ulk::input_file& in, tokeniser& t) {
+    std::vector<std::uint8_t> block(block_size);
+    for (;;) {
+        const ulk::read_result r = in.read(block);
+        t.feed(std::span<const std::uint8_t>(block).first(r.count));
+        if (r.error != 0 || r.count < block.size())
+            return r.error;
+    }
+}
+
+int convert(const settings& s, ulk::reporter& rep) {
+    const bool from_stdin = std::strcmp(s.input, "-") == 0;
+    const char* shown = from_stdin ? "standard input" : s.input;
+    std::string out_name = s.output != nullptr ? s.output : from_stdin ? "-" : "";
+    if (out_name.empty()) {
+        out_name = default_output(s.input);
+        if (out_name == s.input) {
+            rep.fail("%s: the output would replace the input; name another with -o\n", shown);
+            return ulk::exit_failure;
+        }
+    }
+
+    problem_lines problems(rep, shown);
+    tokeniser t(s.load, problems);
+    int read_error = 0;
+    if (from_stdin) {
+        read_error = read_all(stdin, t);
+    } else {
+        ulk::input_file in = ulk::open_input(s.input);
+        if (!in.is_open()) {
+            rep.fail("%s: %s\n", shown, std::strerror(in.error()));
+            return ulk::exit_failure;
+        }
+        read_error = read_all(in, t);
+    }
+    if (read_error != 0) {
+        rep.fail("%s: %s\n", shown, std::strerror(read_error));
+        return ulk::exit_failure;
+    }
+    t.finish();
+    if (!t.ok())
+        return ulk::exit_failure;
+
+    const std::span<const std::uint8_t> program = t.program();
+    if (out_name == "-") {
+        rep.write(program);
+        return ulk::exit_ok;
+    }
+    // The old file stays as it was unless every byte of the new one is in place.
+    const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
+    if (w.status != ulk::write_status::written) {
+        rep.fail("%s: %s\n", out_name.c_str(), std::strerror(w.error));
+        return ulk::exit_failure;
+    }
+    return ulk::exit_ok;
+}
+
+} // namespace
+
+int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    ulk::reporter rep("atkel: ", out, err);
+    const options o = read_options(args);
+    switch (o.what) {
+    case action::help:
+        usage(rep);
+        return rep.finish(ulk::exit_ok);
+    case action::version:
+        rep.write("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n");
+        return rep.finish(ulk::exit_ok);
+    case action::error:
+        rep.fail("%s\n%s", o.error.c_str(), usage_line);
+        return rep.finish(ulk::exit_usage);
+    case action::run:
+        break;
+    }
+    return rep.finish(convert(o.s, rep));
+}
+
+} // namespace atkel
