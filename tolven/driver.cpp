@@ -3,11 +3,11 @@
 #include "output.hpp"
 #include "relocate.hpp"
 
+#include "common/files.hpp"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,45 +28,6 @@ std::uintmax_t reported_size(const char* name) {
     const std::uintmax_t size = std::filesystem::file_size(name, ec);
     return ec ? 0 : size;
 }
-
-// What one read gave: the bytes that arrived, or the error number of a failed read. The end
-// of the file is no error.
-struct read_result {
-    std::size_t got = 0;
-    int error = 0;
-};
-
-read_result read_bytes(std::FILE* in, std::uint8_t* to, std::size_t n) {
-    if (n == 0)
-        return {};
-    errno = 0;
-    const std::size_t got = std::fread(to, 1, n, in);
-    if (got < n && std::ferror(in) != 0)
-        return {got, errno != 0 ? errno : EIO};
-    return {got, 0};
-}
-
-// The input file, open from the look at its first bytes until it is read whole.
-class input_file {
-  public:
-    explicit input_file(std::FILE* f) : f_(f) {
-        // Unbuffered: each read goes straight into its buffer, the rest of the file in one call.
-        if (f_)
-            std::setvbuf(f_, nullptr, _IONBF, 0);
-    }
-    ~input_file() { close(); }
-    input_file(const input_file&) = delete;
-    input_file& operator=(const input_file&) = delete;
-    std::FILE* get() const { return f_; }
-    void close() {
-        if (f_)
-            std::fclose(f_);
-        f_ = nullptr;
-    }
-
-  private:
-    std::FILE* f_;
-};
 
 void progress(const char* name, const settings& s, ulk::reporter& rep) {
     rep.print("tolven: read file %s -> %s\n", name, s.out_name);
@@ -99,55 +60,74 @@ void refuse(const char* name, const relocation& r, ulk::reporter& rep) {
     }
 }
 
-} // namespace
+// A file read whole into its own buffer, or how the file was left.
+struct loaded {
+    file_outcome stop = file_outcome::done; // when image is null: what became of the file
+    std::unique_ptr<std::uint8_t[]> image;
+    std::size_t got = 0; // the bytes that arrived
+};
 
-file_outcome process_file(const char* name, const settings& s, ulk::reporter& rep) {
-    const std::uintmax_t size = reported_size(name);
-    input_file in(std::fopen(name, "rb"));
-    if (!in.get()) {
+// Looks at the first bytes of the file, and reads the whole file into a buffer of its size
+// when they do not refuse it. The file is closed on return, before any output is opened (the
+// output may be this very file).
+loaded load(const char* name, std::uintmax_t size, const settings& s, ulk::reporter& rep) {
+    loaded l;
+    ulk::input_file in = ulk::open_input(name);
+    if (!in.is_open()) {
         // A file that cannot be opened is only reported; a read that fails fails the run.
-        const int error = errno;
         progress(name, s, rep);
-        rep.fail("read '%s': %s\n", name, std::strerror(error));
-        return file_outcome::done;
+        rep.fail("read '%s': %s\n", name, std::strerror(in.error()));
+        return l;
     }
-
     // A file that its first bytes refuse is not read further and gets no buffer, however
     // large it is.
     std::array<std::uint8_t, head_size> head{};
     const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(size, head_size));
-    const read_result first = read_bytes(in.get(), head.data(), want);
+    const ulk::read_result first = in.read(std::span(head).first(want));
     if (first.error != 0) {
         progress(name, s, rep);
-        return read_failed(name, first.error, rep);
+        l.stop = read_failed(name, first.error, rep);
+        return l;
     }
-    const relocation looked = check_head({head.data(), first.got}, want);
+    const relocation looked = check_head(std::span(head).first(first.count), want);
     if (looked.what != verdict::relocated) {
         progress(name, s, rep);
         refuse(name, looked, rep);
-        return file_outcome::done;
+        return l;
     }
 
-    std::unique_ptr<std::uint8_t[]> image;
     if (size <= SIZE_MAX)
-        image.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
-    if (!image) {
+        l.image.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+    if (!l.image) {
         rep.note("Oops, no more memory!\n");
-        return file_outcome::out_of_memory;
+        l.stop = file_outcome::out_of_memory;
+        return l;
     }
     progress(name, s, rep);
     const auto in_size = static_cast<std::size_t>(size);
-    std::copy_n(head.begin(), first.got, image.get());
-    const read_result rest = read_bytes(in.get(), image.get() + first.got, in_size - first.got);
-    // Closed before the output is opened, which may be this very file.
-    in.close();
-    if (rest.error != 0)
-        return read_failed(name, rest.error, rep);
+    std::copy_n(head.begin(), first.count, l.image.get());
+    const ulk::read_result rest = in.read({l.image.get() + first.count, in_size - first.count});
+    if (rest.error != 0) {
+        l.image.reset();
+        l.stop = read_failed(name, rest.error, rep);
+        return l;
+    }
+    l.got = first.count + rest.count;
+    return l;
+}
+
+} // namespace
+
+file_outcome process_file(const char* name, const settings& s, ulk::reporter& rep) {
+    const std::uintmax_t size = reported_size(name);
+    const loaded l = load(name, size, s, rep);
+    if (!l.image)
+        return l.stop;
 
     file_record file;
     file.in_name = name;
-    file.in_size = in_size;
-    file.image = {image.get(), first.got + rest.got};
+    file.in_size = static_cast<std::size_t>(size);
+    file.image = {l.image.get(), l.got};
     const relocation r = relocate(file, s.bases, s.extract);
     if (r.text_past_end)
         rep.fail("%s: Warning: relocation table entries past segment end!\n", name);
