@@ -15,21 +15,16 @@ void usage(ulk::reporter& rep) {
               "  dunnik [a|c][v] archive-name file1 [file2 [file3 ...]]\n");
 }
 
-// The operations take the file names as the system hands them over; they change none of them.
-std::span<char* const> as_words(std::span<const char* const> files) {
-    return {const_cast<char* const*>(files.data()), files.size()};
-}
-
-int operate(const settings& s) {
+int operate(const settings& s, ulk::reporter& rep) {
     switch (s.op) {
     case operation::add:
-        return add_to_archive(s.archive, as_words(s.files), s.verbose);
+        return add_to_archive(s.archive, s.files, s.verbose, rep);
     case operation::create:
-        return create_archive(s.archive, as_words(s.files), s.verbose);
+        return create_archive(s.archive, s.files, s.verbose, rep);
     case operation::list:
-        return read_archive(s.archive, true, s.verbose);
+        return read_archive(s.archive, true, s.verbose, rep);
     case operation::extract:
-        return read_archive(s.archive, false, s.verbose);
+        return read_archive(s.archive, false, s.verbose, rep);
     }
     return ulk::exit_ok;
 }
@@ -44,7 +39,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         usage(rep);
         return rep.finish(ulk::exit_failure, "Couldn't write file 'standard output': ");
     }
-    const int status = operate(*s);
+    const int status = operate(*s, rep);
     // A listing lost on the way out must not pass for a good one.
     return rep.finish(status, "Couldn't write file 'standard output': ");
 }

@@ -1,14 +1,12 @@
 #include "ops.hpp"
 
 #include "common/files.hpp"
-#include "common/output.hpp"
 
 #include "archive.hpp"
 #include "names.hpp"
 #include "stream.hpp"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,32 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every message goes to standard error, with no program name in front.
-// Names already printed are flushed first, so that a log taking both streams keeps the order.
-[[gnu::format(printf, 1, 2)]] void report(const char* fmt, ...) {
-    ulk::flush_output(stdout);
-    std::va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
-}
-
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 } // namespace
 
-void report_write_failure(const char* file, int error) {
-    report("Couldn't write file '%s': %s\n", file, std::strerror(error));
+void report_write_failure(ulk::reporter& rep, const char* file, int error) {
+    rep.note("Couldn't write file '%s': %s\n", file, std::strerror(error));
 }
 
 namespace {
 
 // A name on standard output, ended by a line feed; names may be of any length.
-void print_name(std::string_view name) {
-    std::fwrite(name.data(), 1, name.size(), stdout);
-    std::fputc('\n', stdout);
+void print_name(ulk::reporter& rep, std::string_view name) {
+    rep.write(name);
+    rep.write("\n");
 }
 
 // Reads through the file layer, for file_source.
@@ -61,22 +49,22 @@ auto reader(ulk::input_file& f) {
 // cannot be read to its end leaves no entry: read_failed is then set. When self is given, a
 // file that is that archive is refused.
 template <class Archive>
-int store_files(Archive& archive, out_buffer& out, std::span<char* const> files, bool verbose,
-                const char* self, bool& read_failed) {
+int store_files(Archive& archive, out_buffer& out, std::span<const char* const> files, bool verbose,
+                const char* self, bool& read_failed, ulk::reporter& rep) {
     std::vector<std::uint8_t> block(block_size);
     for (const char* file : files) {
         if (verbose)
-            print_name(file);
+            print_name(rep, file);
         std::error_code ec;
         // Reading an archive while appending to it would never end. Looked at before the file
         // is opened, so that no descriptor of the archive is closed while it is locked.
         if (self && fs::equivalent(file, self, ec)) {
-            report("Couldn't add archive '%s' to itself!\n", file);
+            rep.note("Couldn't add archive '%s' to itself!\n", file);
             continue;
         }
         ulk::input_file in = ulk::open_input(file);
         if (!in.is_open()) {
-            report("Couldn't open file '%s' for reading!", file);
+            rep.note("Couldn't open file '%s' for reading!", file);
             continue;
         }
         const std::uint64_t start = archive.position() + out.held();
@@ -88,7 +76,7 @@ int store_files(Archive& archive, out_buffer& out, std::span<char* const> files,
             continue;
         // The entry goes: from the buffer when it began there, else from the archive too.
         read_failed = true;
-        report("Couldn't read file '%s': %s\n", file, std::strerror(src.error()));
+        rep.note("Couldn't read file '%s': %s\n", file, std::strerror(src.error()));
         if (start >= archive.position()) {
             out.drop_to(static_cast<std::size_t>(start - archive.position()));
         } else {
@@ -133,35 +121,37 @@ archive_end look_at_end(ulk::appender& arc, int& error) {
 
 } // namespace
 
-int create_archive(const char* archive, std::span<char* const> files, bool verbose) {
+int create_archive(const char* archive, std::span<const char* const> files, bool verbose,
+                   ulk::reporter& rep) {
     ulk::replacement arc = ulk::replacement::begin(archive, true);
     if (!arc.is_open()) {
-        report("Couldn't open file '%s' for writing!", archive);
-        return exit_ok;
+        rep.note("Couldn't open file '%s' for writing!", archive);
+        return ulk::exit_ok;
     }
     file_sink sink(arc);
     out_buffer out;
     out.attach(sink);
     start_archive(out);
     bool read_failed = false;
-    int err = store_files(arc, out, files, verbose, nullptr, read_failed);
+    int err = store_files(arc, out, files, verbose, nullptr, read_failed, rep);
     if (err == 0)
         err = out.flush();
     if (err == 0)
         err = arc.commit();
     if (err != 0) {
         // The replacement, gone without a commit, leaves an existing archive as it was.
-        report_write_failure(archive, err);
-        return exit_write_failed;
+        report_write_failure(rep, archive, err);
+        return ulk::exit_failure;
     }
-    return read_failed ? exit_read_failed : exit_ok;
+    return read_failed ? ulk::exit_failure : ulk::exit_ok;
 }
 
-int add_to_archive(const char* archive, std::span<char* const> files, bool verbose) {
+int add_to_archive(const char* archive, std::span<const char* const> files, bool verbose,
+                   ulk::reporter& rep) {
     ulk::appender arc = ulk::appender::begin(archive);
     if (!arc.is_open()) {
-        report("Couldn't open file '%s' for writing!", archive);
-        return exit_ok;
+        rep.note("Couldn't open file '%s' for writing!", archive);
+        return ulk::exit_ok;
     }
     if (arc.old_length() > 0) {
         int read_error = 0;
@@ -169,58 +159,58 @@ int add_to_archive(const char* archive, std::span<char* const> files, bool verbo
         case archive_end::sound:
             break;
         case archive_end::inside_entry:
-            report("Archive '%s' ends inside an entry; nothing added!\n", archive);
-            return exit_damaged;
+            rep.note("Archive '%s' ends inside an entry; nothing added!\n", archive);
+            return ulk::exit_failure;
         case archive_end::unreadable:
-            report("Couldn't read file '%s': %s\n", archive, std::strerror(read_error));
-            return exit_read_failed;
+            rep.note("Couldn't read file '%s': %s\n", archive, std::strerror(read_error));
+            return ulk::exit_failure;
         }
     }
     file_sink sink(arc);
     out_buffer out;
     out.attach(sink);
     bool read_failed = false;
-    int err = store_files(arc, out, files, verbose, archive, read_failed);
+    int err = store_files(arc, out, files, verbose, archive, read_failed, rep);
     if (err == 0)
         err = out.flush();
     if (err == 0)
         err = arc.commit();
     if (err != 0) {
         // The appender, gone without a commit, cuts the archive back or removes a new one.
-        report_write_failure(archive, err);
-        return exit_write_failed;
+        report_write_failure(rep, archive, err);
+        return ulk::exit_failure;
     }
-    return read_failed ? exit_read_failed : exit_ok;
+    return read_failed ? ulk::exit_failure : ulk::exit_ok;
 }
 
-int read_archive(const char* archive, bool list, bool verbose) {
+int read_archive(const char* archive, bool list, bool verbose, ulk::reporter& rep) {
     ulk::input_file f = ulk::open_input(archive);
     if (!f.is_open()) {
-        report("File %s not found!\n", archive);
-        return exit_ok;
+        rep.note("File %s not found!\n", archive);
+        return ulk::exit_ok;
     }
     std::vector<std::uint8_t> block(block_size);
     file_source src(reader(f), block);
     in_buffer in(src);
     if (check_archive(in) == result::rejected) {
-        report("Wrong Version!\n");
-        return exit_ok;
+        rep.note("Wrong Version!\n");
+        return ulk::exit_ok;
     }
-    int status = exit_ok;
+    int status = ulk::exit_ok;
     out_buffer out;
     std::string name;
     std::error_code ec;
     while (read_name(in, name) == result::complete) {
         const std::string host = host_name(name);
         if (list || verbose)
-            print_name(host);
+            print_name(rep, host);
         ulk::output_file dest;
         if (!list) {
             // An entry named like the archive would replace the archive while it is read.
             if (!fs::equivalent(host, archive, ec))
                 dest = ulk::create_fresh(host.c_str());
             if (!dest.is_open())
-                report("Couldn't open output file %s !\n", host.c_str());
+                rep.note("Couldn't open output file %s !\n", host.c_str());
         }
         file_sink sink(dest);
         out.attach(sink);
@@ -231,12 +221,12 @@ int read_archive(const char* archive, bool list, bool verbose) {
             if (err == 0)
                 err = close_err;
             if (err != 0) {
-                report_write_failure(host.c_str(), err);
-                status = exit_write_failed;
+                report_write_failure(rep, host.c_str(), err);
+                status = ulk::exit_failure;
             }
         }
         if (r == result::cut_short) {
-            report("Unexpected end of file!\n");
+            rep.note("Unexpected end of file!\n");
             break;
         }
     }
