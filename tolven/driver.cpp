@@ -137,7 +137,7 @@ file_outcome process_file(const char* name, const settings& s, ulk::reporter& re
         refuse(name, r, rep);
         return file_outcome::done;
     }
-    if (write_output(s.out_name, r.out) == write_status::write_failed)
+    if (write_output(s.out_name, r.out, rep) == write_status::write_failed)
         return file_outcome::failed;
     return file_outcome::done;
 }

@@ -1,15 +1,14 @@
 #include "output.hpp"
 
-#include "messages.hpp"
-
 #include <cstring>
 
 namespace tolven {
 
-write_status write_output(const char* out_name, std::span<const std::uint8_t> bytes) {
+write_status write_output(const char* out_name, std::span<const std::uint8_t> bytes,
+                          ulk::reporter& rep) {
     const ulk::write_result r = ulk::write_whole_file(out_name, bytes);
     if (r.status != write_status::written)
-        error("write '%s': %s\n", out_name, std::strerror(r.error));
+        rep.fail("write '%s': %s\n", out_name, std::strerror(r.error));
     return r.status;
 }
 

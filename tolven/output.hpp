@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/files.hpp"
+#include "common/report.hpp"
 
 #include <cstdint>
 #include <span>
@@ -11,7 +12,8 @@ namespace tolven {
 using write_status = ulk::write_status;
 
 // Writes bytes to out_name through the file layer (ulk::write_whole_file) and reports a
-// failure on standard error as "tolven: write '%s': %s\n".
-[[nodiscard]] write_status write_output(const char* out_name, std::span<const std::uint8_t> bytes);
+// failure through rep as "tolven: write '%s': %s\n".
+[[nodiscard]] write_status write_output(const char* out_name, std::span<const std::uint8_t> bytes,
+                                        ulk::reporter& rep);
 
 } // namespace tolven
