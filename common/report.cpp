@@ -1,7 +1,5 @@
 #include "common/report.hpp"
 
-#include "common/output.hpp"
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -77,9 +75,6 @@ void reporter::output_failed(int error) {
 
 int reporter::finish(int status, const char* lead) {
     flush();
-    // A failure that came through code that writes to the stream on its own.
-    if (error_ == 0 && std::ferror(out_) != 0)
-        output_failed(stray_output_error() != 0 ? stray_output_error() : EIO);
     if (error_ == 0)
         return status;
     std::fprintf(err_, "%s%s%s\n", prefix_, lead, std::strerror(error_));
