@@ -79,7 +79,7 @@ TEST(Encoder, WritesTheCodedDataTheRulesGive) {
     };
     for (const auto& r : rows) {
         // Whole, byte by byte, and in pieces that cut runs in every place.
-        for (std::size_t chunk : {0, 1, 2, 3, 5}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 2, 3, 5}) {
             EXPECT_EQ(coded_of(write_one(r.in, chunk)), r.want) << r.what << ", chunk " << chunk;
         }
         EXPECT_EQ(arc::reference_encode(r.in), r.want) << r.what << " (reference)";
@@ -196,7 +196,7 @@ TEST(Decoder, ReadsSoundAndDamagedArchives) {
          R::end_of_archive},
     };
     for (const auto& r : rows) {
-        for (std::size_t chunk : {0, 1, 2}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 2}) {
             const decoded d = read_all(r.in, chunk);
             expect_same(d, {r.check, r.entries, r.last},
                         std::string(r.what) + ", chunk " + std::to_string(chunk));
@@ -264,7 +264,7 @@ TEST(RoundTrip, EncoderMatchesTheRulesAndDecodingGivesBackTheInput) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const bytes& in = inputs[i];
         const bytes want = arc::reference_encode(in);
-        for (std::size_t chunk : {0, 1, 3, 11, 4096}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 3, 11, 4096}) {
             if (chunk == 1 && in.size() > 20000)
                 continue;
             const bytes entry = write_one(in, chunk);
@@ -285,7 +285,7 @@ TEST(Truncation, EveryPrefixOfASoundArchiveReadsLikeTheReference) {
                             .get();
     for (std::size_t n = 0; n <= sound.size(); ++n) {
         const bytes cut(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(n));
-        for (std::size_t chunk : {0, 5})
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 5})
             expect_same(read_all(cut, chunk), reference_read(cut), "prefix " + std::to_string(n));
     }
 }

@@ -70,7 +70,7 @@ bytes with_option_list(const bytes& list, const bytes& after = {}) {
 }
 
 bytes first(const bytes& b, std::size_t n) {
-    return bytes(b.begin(), b.begin() + n);
+    return bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 // The report on the builder's default file: object, text at $1000, data at $2000, bss at

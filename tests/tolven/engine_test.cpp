@@ -203,7 +203,7 @@ TEST(RelocGlobals, OnlyIdentifiersTwoToFiveMove) {
     const std::uint16_t want[6] = {0x0400, 0x0400, 0x1000, 0x0500, 0x0000, 0x0400};
     for (unsigned id = 0; id < 256; ++id) {
         const std::size_t v = start + 2 + id * 5 + 3;
-        const unsigned got = im.b[v] | im.b[v + 1] << 8;
+        const unsigned got = static_cast<unsigned>(im.b[v] | im.b[v + 1] << 8);
         EXPECT_EQ(got, id < 6 ? want[id] : 0x0400) << "identifier " << id;
     }
     // Cut inside the last value: the walk reports it and applies nothing to that entry.
