@@ -2,6 +2,7 @@
 // among its own files, hostile entry names, and what create keeps of an archive it replaces.
 #include "archive_builder.hpp"
 #include "cli.hpp"
+#include "need.hpp"
 
 #include <cstring>
 #include <filesystem>
@@ -99,7 +100,7 @@ testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, cons
 
 TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
     if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -123,7 +124,7 @@ TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
 
 TEST(FullDisk, FailedAddCutsTheArchiveBack) {
     if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -141,7 +142,7 @@ TEST(FullDisk, FailedAddCutsTheArchiveBack) {
 
 TEST(FullDisk, FailedExtractIsReportedAndTheNextEntriesFollow) {
     if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto arc =
         builder().entry("big", noise(400000)).entry("small", "tiny").entry("empty", "").get();
