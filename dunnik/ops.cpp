@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,7 +133,8 @@ create_target open_for_create(const char* archive) {
 // Stores each of files as an entry through out, stopping at the first failed write. When
 // self is given, a file that is that archive is refused.
 void store_files(out_buffer& out, std::span<char* const> files, bool verbose, const char* self) {
-    std::vector<std::uint8_t> block(block_size);
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    const std::span<std::uint8_t> block(storage.get(), block_size);
     for (const char* file : files) {
         if (verbose)
             print_name(file);
@@ -227,8 +229,8 @@ int read_archive(const char* archive, bool list, bool verbose) {
         report("File %s not found!\n", archive);
         return exit_ok;
     }
-    std::vector<std::uint8_t> block(block_size);
-    file_source src(f, block);
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    file_source src(f, {storage.get(), block_size});
     in_buffer in(src);
     if (check_archive(in) == result::rejected) {
         report("Wrong Version!\n");
