@@ -4,6 +4,7 @@
 #include "cli.hpp"
 #include "need.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
