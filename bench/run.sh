@@ -57,7 +57,7 @@ rm -rf "$work"
 mkdir -p "$work/objs" "$work/x" "$work/json" "$work/few/prg" "$work/few/ulk" "$work/few/out"
 g++ -std=c++20 -O2 -Wall -Wextra -I"$root/tests/support" -o "$work/gen" "$here/gen.cpp"
 cd "$work"
-# The small files: 500 BASIC programs of 27 to 600 bytes, 500 object files, and one of each.
+# The small files: 500 BASIC programs of at most 600 bytes, 500 object files, and one of each.
 ./gen basics 500 few/prg
 ./gen objs 500 few/ulk
 cp few/prg/p0000.prg few/one.prg
