@@ -3,6 +3,7 @@
 //                           short runs, many F7 bytes, random stretches)
 //   gen basic SIZE FILE     a tokenised BASIC program of about SIZE bytes (load address,
 //                           linked lines of keywords and text, end marker)
+//   gen basics COUNT DIR    COUNT small BASIC programs of at most 600 bytes DIR/p0000.prg ...
 //   gen objs COUNT DIR      COUNT small ulk object files DIR/o0000.ulk ...
 //   gen small FILE          one small ulk object file with relocation tables and globals
 //   gen large FILE          one ulk object file with text and data segments of 60,000 bytes
@@ -154,8 +155,8 @@ void basic_text(rng& r, bytes& line) {
     }
 }
 
-void gen_basic(std::uint64_t size, const std::string& path) {
-    rng r(0x0801u);
+void gen_basic(std::uint64_t size, const std::string& path, std::uint64_t seed = 0x0801u) {
+    rng r(seed);
     writer w(path);
     const unsigned load = 0x0801;
     bytes block{static_cast<std::uint8_t>(load & 0xFF), static_cast<std::uint8_t>(load >> 8)};
@@ -189,6 +190,16 @@ void gen_basic(std::uint64_t size, const std::string& path) {
     block.push_back(0x00);
     block.push_back(0x00);
     w.put(block);
+}
+
+// Small programs, as a disk of them holds: each with a seed of its own.
+void gen_basics(unsigned count, const std::string& dir) {
+    rng r(0xBA51Cu);
+    for (unsigned i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p%04u.prg", i);
+        gen_basic(r.in(27, 600), dir + name, 0x0801u + i + 1);
+    }
 }
 
 // A small object file: a few options, short segments with relocation entries, some names.
@@ -268,8 +279,8 @@ std::uint64_t number(const char* text) {
 }
 
 int usage() {
-    std::fputs("usage: gen corpus SIZE FILE | gen basic SIZE FILE | gen objs COUNT DIR | "
-               "gen small FILE | gen large FILE\n",
+    std::fputs("usage: gen corpus SIZE FILE | gen basic SIZE FILE | gen basics COUNT DIR | "
+               "gen objs COUNT DIR | gen small FILE | gen large FILE\n",
                stderr);
     return 2;
 }
@@ -284,6 +295,8 @@ int main(int argc, char** argv) {
         gen_corpus(number(argv[2]), argv[3]);
     else if (what == "basic" && argc == 4)
         gen_basic(number(argv[2]), argv[3]);
+    else if (what == "basics" && argc == 4)
+        gen_basics(static_cast<unsigned>(number(argv[2])), argv[3]);
     else if (what == "objs" && argc == 4)
         gen_objs(static_cast<unsigned>(number(argv[2])), argv[3]);
     else if (what == "small" && argc == 3)

@@ -5,6 +5,9 @@
                                target of comparison ID is met
   report.py write WORK CACHE   writes RESULTS.md to standard output from WORK/json/*.json and
                                WORK/mem.tsv; CACHE is the Release tree's CMakeCache.txt
+  report.py small WORK CACHE RESULTS
+                               puts the small-file section, from WORK/json/*.json, into the
+                               file RESULTS in place of the one it holds
 """
 import datetime
 import glob
@@ -22,6 +25,14 @@ TARGETS = {
     "lekta": [(1, 3.0)],
     "skavo": [(1, 1.5)],
     "tolven": [(1, 1.2)],
+    "one-lekta": [(1, 1.1)],
+    "one-skavo": [(1, 1.1)],
+    "one-tolven": [(1, 1.1)],
+    "one-dunnik-c": [(1, 1.1)],
+    "many-lekta": [(1, 1.1)],
+    "many-skavo": [(1, 1.1)],
+    "many-tolven": [(1, 1.1)],
+    "many-dunnik-c": [(1, 1.1)],
 }
 ORDER = ["dunnik-c", "dunnik-x", "lekta", "skavo", "tolven"]
 INPUTS = {
@@ -30,7 +41,17 @@ INPUTS = {
     "lekta": "64 MiB BASIC program",
     "skavo": "2,000 object files",
     "tolven": "one small object file",  # its size is under Inputs
+    "one-lekta": "one BASIC program",
+    "one-skavo": "one object file",
+    "one-tolven": "one object file",
+    "one-dunnik-c": "one BASIC program",
+    "many-lekta": "500 BASIC programs, one run each",
+    "many-skavo": "500 object files, one run each",
+    "many-tolven": "500 object files, one run each",
+    "many-dunnik-c": "500 BASIC programs, one run each",
 }
+SMALL = ["one-lekta", "one-skavo", "one-tolven", "one-dunnik-c",
+         "many-lekta", "many-skavo", "many-tolven", "many-dunnik-c"]
 
 MEM_LIMIT_KIB = 4096  # dunnik and lekta
 # Allowed growth of the median peak from the 16 MiB to the 64 MiB input. Peak memory varies by
@@ -134,14 +155,13 @@ def median_attempt(runs, cid, k):
     return ranked[(len(ranked) - 1) // 2]
 
 
-def time_section(work, w):
-    w("## Time")
-    w("")
+def time_rows(work, w, ids):
+    """The table of the comparisons ids; True when every target is met."""
     w("| program | input | against | program median | reference median | ratio | target "
       "| met | ratio of each run | CPU-time ratio |")
     w("| --- | --- | --- | ---: | ---: | ---: | ---: | --- | --- | ---: |")
     all_met = True
-    for cid in ORDER:
+    for cid in ids:
         runs = attempts(work, cid)
         if not runs:
             w(f"| {cid} | {INPUTS[cid]} | not measured | | | | | **no** | |")
@@ -158,6 +178,13 @@ def time_section(work, w):
             w(f"| `{chosen[0]['command']}` | {INPUTS[cid]} | `{chosen[ref]['command']}` "
               f"| {ms(chosen[0]['median'])} | {ms(chosen[ref]['median'])} | **{r:.2f}** "
               f"| <= {limit} | {'yes' if met else '**no**'} | {history} | {cpu:.2f} |")
+    return all_met
+
+
+def time_section(work, w):
+    w("## Time")
+    w("")
+    all_met = time_rows(work, w, ORDER)
     w("")
     counts = [f"{cid} {len(attempts(work, cid)[0][0]['times'])}" for cid in ORDER
               if attempts(work, cid)]
@@ -244,6 +271,58 @@ def memory_section(work, w):
     return all_met
 
 
+def small_section(work, cache, w):
+    w("## Small files")
+    w("")
+    w("Each program on one small file, run directly (`-N`, standard output to /dev/null), and "
+      "over 500 small files, one run each, in a `sh` loop on both sides, as a build script "
+      "starts them: what a run costs that does little work. `bench/run.sh small` measures only "
+      "these rows and writes only this section.")
+    w("")
+    met = time_rows(work, w, SMALL)
+    w("")
+    prg = [os.path.getsize(p) for p in glob.glob(os.path.join(work, "few", "prg", "*.prg"))]
+    ulk = [os.path.getsize(p) for p in glob.glob(os.path.join(work, "few", "ulk", "*.ulk"))]
+    if prg and ulk:
+        one_prg = os.path.getsize(os.path.join(work, "few", "one.prg"))
+        one_ulk = os.path.getsize(os.path.join(work, "few", "one.ulk"))
+        w(f"Inputs: BASIC programs of {min(prg):,} to {max(prg):,} bytes and object files of "
+          f"{min(ulk):,} to {max(ulk):,} bytes; the single files are {one_prg:,} and "
+          f"{one_ulk:,} bytes. Every small-file target met: **{'yes' if met else 'no'}**.")
+        w("")
+    m = dict(machine(work, cache))
+    w(f"Measured {m['date']} at commit {m['commit']}; load average (1, 5, 15 min) "
+      f"{m['load average (1, 5, 15 min) when the timing began']} when the timing began and "
+      f"{m['load average when the report was written']} at its end. The machine ({m['cores']} "
+      "cores) is shared with other engineers' builds and tests, so these times carry their "
+      "noise; the ratio of each run shows the spread.")
+    w("")
+    return met
+
+
+def cmd_small(work, cache, results):
+    out = []
+    small_section(work, cache, out.append)
+    section = "\n".join(out)
+    with open(results) as f:
+        text = f.read()
+    start = text.find("## Small files\n")
+    if start < 0:
+        # Behind the time tables, before peak memory.
+        start = text.find("## Peak memory")
+        end = start
+    else:
+        end = text.find("\n## ", start + 1)
+        end = len(text) if end < 0 else end + 1
+    if start < 0:
+        text = text.rstrip("\n") + "\n\n" + section + "\n"
+    else:
+        text = text[:start] + section + "\n" + text[end:]
+    with open(results, "w") as f:
+        f.write(text)
+    return 0
+
+
 def cmd_write(work, cache):
     out = []
     w = out.append
@@ -256,8 +335,9 @@ def cmd_write(work, cache):
       "median ratio, and the ratio of each run.")
     w("")
     time_met = time_section(work, w)
+    small_met = small_section(work, cache, w)
     mem_met = memory_section(work, w)
-    w(f"Every target met: **{'yes' if time_met and mem_met else 'no'}**.")
+    w(f"Every target met: **{'yes' if time_met and small_met and mem_met else 'no'}**.")
     w("")
     w("## Machine")
     w("")
@@ -291,6 +371,8 @@ def main(argv):
         return cmd_ratio(argv[2], argv[3])
     if len(argv) == 4 and argv[1] == "write":
         return cmd_write(argv[2], argv[3])
+    if len(argv) == 5 and argv[1] == "small":
+        return cmd_small(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
     return 2
 

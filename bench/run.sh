@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the four programs against cat, cp, head and lz4 and writes bench/RESULTS.md.
 #
-#   bench/run.sh
+#   bench/run.sh          every comparison, and RESULTS.md anew
+#   bench/run.sh small    only the small-file rows, which replace that section of RESULTS.md
 #
 # Builds the Release tree, generates the inputs with bench/gen.cpp into bench/work/ (or
 # $BENCH_WORK), times each comparison side by side in one hyperfine run (three times, for
@@ -9,6 +10,9 @@
 # machine's description. Run it by hand, on as quiet a machine as you have; it takes about
 # five minutes. BENCH_RUNS multiplies the timed runs, BENCH_ATTEMPTS sets the repetitions.
 set -euo pipefail
+
+mode=${1:-all}
+case $mode in all | small) ;; *) echo "usage: bench/run.sh [small]" >&2; exit 2 ;; esac
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -50,32 +54,73 @@ tolven=$bin/tolven/tolven
 # --- inputs ----------------------------------------------------------------------------------
 say "generating the inputs in $work"
 rm -rf "$work"
-mkdir -p "$work/objs" "$work/x" "$work/json"
+mkdir -p "$work/objs" "$work/x" "$work/json" "$work/few/prg" "$work/few/ulk" "$work/few/out"
 g++ -std=c++20 -O2 -Wall -Wextra -I"$root/tests/support" -o "$work/gen" "$here/gen.cpp"
 cd "$work"
-./gen corpus $((64 * mib)) corpus.bin
-./gen corpus $((16 * mib)) corpus16.bin
-./gen basic $((64 * mib)) prog.prg
-./gen basic $((16 * mib)) prog16.prg
-./gen objs 2000 objs
-./gen small small.ulk
-./gen large large.ulk
-"$dunnik" c corpus.dnk corpus.bin
-"$dunnik" c corpus16.dnk corpus16.bin
-lz4 -1 -f -q corpus.bin corpus.bin.lz4
+# The small files: 500 BASIC programs of at most 600 bytes, 500 object files, and one of each.
+./gen basics 500 few/prg
+./gen objs 500 few/ulk
+cp few/prg/p0000.prg few/one.prg
+cp few/ulk/o0000.ulk few/one.ulk
+[ "$("$lekta" few/one.prg | wc -l)" -ge 1 ] || die "lekta listed nothing of few/one.prg"
 
-# The programs must do their work right before their time means anything.
-(cd x && "$dunnik" x ../corpus.dnk) && cmp -s x/corpus.bin corpus.bin || die "dunnik round trip differs"
-if have lekta; then
-    [ "$("$lekta" prog.prg | wc -l)" -gt 1000000 ] || die "lekta listed too few lines"
+# The small-file rows: each program on one small file, run directly, and over 500 small files,
+# one run for each as a build script makes them, in a shell loop on both sides. A program that
+# starts, does little and ends must cost no more than cat or cp doing the same.
+small() {
+    local d=$work/few
+    compare one-lekta "$d" "$r_small" none \
+        "lekta, one program" nothing.out "$lekta one.prg" \
+        "cat" nothing.out "cat one.prg"
+    compare one-skavo "$d" "$r_small" none \
+        "skavo, one object file" nothing.out "$skavo one.ulk" \
+        "cat" nothing.out "cat one.ulk"
+    compare one-tolven "$d" "$r_small" none \
+        "tolven -bt 4096 -o out, one object file" tolven.out "$tolven -bt 4096 -o tolven.out one.ulk" \
+        "cp" cp.out "cp one.ulk cp.out"
+    compare one-dunnik-c "$d" "$r_small" none \
+        "dunnik c, one program" out.dnk "$dunnik c out.dnk one.prg" \
+        "cp" cp.out "cp one.prg cp.out"
+    compare many-lekta "$d" "$r_loop" sh \
+        "lekta, 500 programs" nothing.out "for f in prg/*; do $lekta \$f; done >/dev/null" \
+        "cat" nothing.out "for f in prg/*; do cat \$f; done >/dev/null"
+    compare many-skavo "$d" "$r_loop" sh \
+        "skavo, 500 object files" nothing.out "for f in ulk/*; do $skavo \$f; done >/dev/null" \
+        "cat" nothing.out "for f in ulk/*; do cat \$f; done >/dev/null"
+    compare many-tolven "$d" "$r_loop" sh \
+        "tolven -bt 4096 -o out, 500 object files" nothing.out \
+        "for f in ulk/*; do $tolven -bt 4096 -o out/\${f#ulk/} \$f; done >/dev/null" \
+        "cp" nothing.out "for f in ulk/*; do cp \$f out/\${f#ulk/}; done"
+    compare many-dunnik-c "$d" "$r_loop" sh \
+        "dunnik c, 500 programs" nothing.out "for f in prg/*; do $dunnik c out/\${f#prg/}.dnk \$f; done" \
+        "cp" nothing.out "for f in prg/*; do cp \$f out/\${f#prg/}.cp; done"
+    rm -f "$d"/out/* "$d"/tolven.out "$d"/cp.out "$d"/out.dnk
+}
+if [ "$mode" = all ]; then
+    ./gen corpus $((64 * mib)) corpus.bin
+    ./gen corpus $((16 * mib)) corpus16.bin
+    ./gen basic $((64 * mib)) prog.prg
+    ./gen basic $((16 * mib)) prog16.prg
+    ./gen objs 2000 objs
+    ./gen small small.ulk
+    ./gen large large.ulk
+    "$dunnik" c corpus.dnk corpus.bin
+    "$dunnik" c corpus16.dnk corpus16.bin
+    lz4 -1 -f -q corpus.bin corpus.bin.lz4
+
+    # The programs must do their work right before their time means anything.
+    (cd x && "$dunnik" x ../corpus.dnk) && cmp -s x/corpus.bin corpus.bin || die "dunnik round trip differs"
+    if have lekta; then
+        [ "$("$lekta" prog.prg | wc -l)" -gt 1000000 ] || die "lekta listed too few lines"
+    fi
+    objs=$(printf 'objs/%s ' $(ls objs))
+    [ "$("$skavo" -P $objs 2>&1 | grep -c '^-bt ')" -eq 2000 ] || die "skavo -P did not report 2000 files"
+    if have tolven; then
+        "$tolven" -bt 4096 -o tolven.out small.ulk >/dev/null
+        [ "$(stat -c %s tolven.out)" -eq "$(stat -c %s small.ulk)" ] || die "tolven wrote a file of another size"
+    fi
+    rm -f x/corpus.bin tolven.out
 fi
-objs=$(printf 'objs/%s ' $(ls objs))
-[ "$("$skavo" -P $objs 2>&1 | grep -c '^-bt ')" -eq 2000 ] || die "skavo -P did not report 2000 files"
-if have tolven; then
-    "$tolven" -bt 4096 -o tolven.out small.ulk >/dev/null
-    [ "$(stat -c %s tolven.out)" -eq "$(stat -c %s small.ulk)" ] || die "tolven wrote a file of another size"
-fi
-rm -f x/corpus.bin tolven.out
 
 # --- timing ----------------------------------------------------------------------------------
 cut -d' ' -f1-3 /proc/loadavg >"$work/load.txt"
@@ -126,8 +171,16 @@ big() {
 attempts=${BENCH_ATTEMPTS:-3}
 r_big=$((30 * scale))
 r_small=$((300 * scale))
+r_loop=$((10 * scale))
 fresh=""
+if [ "$mode" = small ]; then
+    small
+    python3 "$here/report.py" small "$work" "$root/build/release/CMakeCache.txt" "$here/RESULTS.md"
+    say "wrote the small-file section of $here/RESULTS.md"
+    exit 0
+fi
 big
+small
 compare skavo "$work" "$r_small" none \
     "skavo -P, 2000 files" nothing.out "$skavo -P $objs" \
     "head -q -c 32, 2000 files" nothing.out "head -q -c 32 $objs"

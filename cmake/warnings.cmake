@@ -10,12 +10,10 @@ function(ulk_warnings target)
     endif()
 endfunction()
 
-# Tests use gtest macros that trip the sign-conversion family; keep the rest.
+# Tests, fuzz targets and generators take the same list: gtest's headers come in as system
+# headers, so its macros trip none of it.
 function(ulk_test_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2)
-    if(ULK_WERROR)
-        target_compile_options(${target} PRIVATE -Werror)
-    endif()
+    ulk_warnings(${target})
 endfunction()
 
 # How the programs are linked outside sanitizer and fuzz builds: the C++ runtime linked in, and

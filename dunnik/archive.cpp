@@ -49,7 +49,8 @@ std::size_t find_code(std::span<const std::uint8_t> data, std::size_t from, std:
         const word b = load_word(data, p + 1);
         const word c = load_word(data, p + 2);
         const word d = load_word(data, p + 3);
-        // Byte k of same4 is zero exactly when bytes p+k to p+k+3 are equal.
+        // Byte k of (a ^ b) | (b ^ c) | (c ^ d) is zero exactly when bytes p+k to p+k+3 are
+        // equal; byte k of a ^ escapes is zero exactly when byte p+k is F7.
         const word mask = zero_bytes((a ^ b) | (b ^ c) | (c ^ d)) | zero_bytes(a ^ escapes);
         if (mask != 0)
             return p + first_flagged(mask);

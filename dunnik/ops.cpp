@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ auto reader(ulk::input_file& f) {
 template <class Archive>
 int store_files(Archive& archive, out_buffer& out, std::span<const char* const> files, bool verbose,
                 const char* self, bool& read_failed, ulk::reporter& rep) {
-    std::vector<std::uint8_t> block(block_size);
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    const std::span<std::uint8_t> block(storage.get(), block_size);
     for (const char* file : files) {
         if (verbose)
             print_name(rep, file);
@@ -94,7 +96,8 @@ enum class archive_end { sound, inside_entry, unreadable };
 // Reads an archive that begins with the version byte to its end: sound when it ends between
 // entries (or holds no version byte), inside_entry when it ends inside a name or coded data.
 archive_end look_at_end(ulk::appender& arc, int& error) {
-    std::vector<std::uint8_t> block(block_size);
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    const std::span<std::uint8_t> block(storage.get(), block_size);
     file_source src([&arc](std::span<std::uint8_t> buf) { return arc.read_existing(buf); }, block);
     in_buffer in(src);
     archive_end end = archive_end::sound;
@@ -189,7 +192,8 @@ int read_archive(const char* archive, bool list, bool verbose, ulk::reporter& re
         rep.note("File %s not found!\n", archive);
         return ulk::exit_ok;
     }
-    std::vector<std::uint8_t> block(block_size);
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    const std::span<std::uint8_t> block(storage.get(), block_size);
     file_source src(reader(f), block);
     in_buffer in(src);
     if (check_archive(in) == result::rejected) {

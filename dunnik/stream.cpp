@@ -36,7 +36,7 @@ void out_buffer::attach(byte_sink& sink) {
 
 void out_buffer::drain() {
     if (error_ == 0 && sink_ != nullptr)
-        error_ = sink_->write(std::span<const std::uint8_t>(buf_).first(pos_));
+        error_ = sink_->write(buf_.first(pos_));
     pos_ = 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,7 +87,11 @@ class in_buffer {
 // write is kept; from then on output is dropped.
 class out_buffer {
   public:
-    explicit out_buffer(std::size_t capacity = block_size) : buf_(capacity) {}
+    // The buffer is not filled: every byte is written before it is handed on, and pages never
+    // written are never touched.
+    explicit out_buffer(std::size_t capacity = block_size)
+        : storage_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)),
+          buf_(storage_.get(), capacity) {}
     // Starts writing to sink with an empty buffer and no error.
     void attach(byte_sink& sink);
     void put(std::uint8_t b) {
@@ -108,7 +113,8 @@ class out_buffer {
 
   private:
     void drain();
-    std::vector<std::uint8_t> buf_;
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::span<std::uint8_t> buf_;
     std::size_t pos_ = 0;
     byte_sink* sink_ = nullptr;
     int error_ = 0;

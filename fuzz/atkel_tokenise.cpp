@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The load address from the first bytes, so that programs near $FFFF are tried too.
     const std::uint16_t load =
         size >= 2 ? static_cast<std::uint16_t>(data[0] | data[1] << 8) : atkel::default_load;
-    check_pieces(in, load, size == 0 ? 1 : 1 + data[size - 1] % 7);
+    check_pieces(in, load, size == 0 ? 1 : 1 + std::size_t{data[size - 1]} % 7);
 
     for (const bool messy : {false, true}) {
         const std::string text = testsupport::typed_program(in, messy);

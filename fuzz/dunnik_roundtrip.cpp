@@ -48,7 +48,7 @@ std::vector<std::uint8_t> decode(std::span<const std::uint8_t> archive, std::siz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, size);
-    const std::size_t chunk = size == 0 ? 1 : 1 + data[0] % 13;
+    const std::size_t chunk = size == 0 ? 1 : 1 + std::size_t{data[0]} % 13;
     const auto whole = encode(in, 0);
     if (encode(in, chunk) != whole)
         std::abort();

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (list_pieces(in, in.size() + 1, 4096) != want)
         std::abort();
     // Piece and buffer sizes taken from the input, so that every field gets split somewhere.
-    const std::size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 13;
-    const std::size_t capacity = size == 0 ? 1 : 1 + data[size / 2] % 9;
+    const std::size_t piece = size == 0 ? 1 : 1 + std::size_t{data[size - 1]} % 13;
+    const std::size_t capacity = size == 0 ? 1 : 1 + std::size_t{data[size / 2]} % 9;
     if (list_pieces(in, piece, capacity) != want)
         std::abort();
     return 0;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace lekta {
 
@@ -71,7 +73,8 @@ unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
 } // namespace
 
 lister::lister(ulk::byte_sink& out, std::size_t out_capacity)
-    : out_(out), capacity_(std::max<std::size_t>(out_capacity, 1)), buf_(capacity_ + slack) {}
+    : out_(out), capacity_(std::max<std::size_t>(out_capacity, 1)),
+      buf_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + slack)) {}
 
 bool lister::feed(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
@@ -128,7 +131,7 @@ std::size_t lister::lines(std::span<const std::uint8_t> bytes) {
     // many bytes stays below the capacity and every 8-byte store within capacity_ + slack.
     const std::size_t fits = std::max<std::size_t>((capacity_ - fill_) / max_expansion, 1);
     const std::span<const std::uint8_t> in = bytes.first(std::min(fits, bytes.size()));
-    std::uint8_t* const base = buf_.data();
+    std::uint8_t* const base = buf_.get();
     std::size_t fill = fill_;
     std::size_t i = 0;
     const auto one = [&](std::uint8_t b) {
@@ -202,25 +205,52 @@ void lister::put_newline() {
 void lister::put_number(unsigned value) {
     if (fill_ >= capacity_)
         flush();
-    fill_ += store_number(buf_.data() + fill_, value);
+    fill_ += store_number(buf_.get() + fill_, value);
 }
 
 void lister::flush() {
     // After a failed write the text is dropped: nothing more can reach the sink in order.
     if (fill_ != 0 && error_ == 0)
-        error_ = out_.write(std::span<const std::uint8_t>(buf_).first(fill_));
+        error_ = out_.write(std::span<const std::uint8_t>(buf_.get(), fill_));
     fill_ = 0;
 }
 
+namespace {
+
+// The bytes from where in stands to the end of the file, where the stream can say; a pipe
+// cannot. The stream is left where it stood.
+std::optional<std::size_t> bytes_left(std::FILE& in) {
+    const long here = std::ftell(&in);
+    if (here < 0 || std::fseek(&in, 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long end = std::ftell(&in);
+    if (std::fseek(&in, here, SEEK_SET) != 0)
+        return std::nullopt;
+    if (end < here)
+        return std::nullopt;
+    return static_cast<std::size_t>(end - here);
+}
+
+} // namespace
+
 int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size) {
-    std::vector<std::uint8_t> block(std::max<std::size_t>(block_size, 1));
-    lister l(out);
+    // A file of known size is read in one block one byte larger, so that the first read comes
+    // back short and ends the input; its listing needs no more room than max_expansion bytes
+    // for each of its bytes. Neither buffer is filled first: a run touches only what it uses.
+    std::size_t size = std::max<std::size_t>(block_size, 1);
+    std::size_t out_capacity = default_block;
+    if (const auto left = bytes_left(in); left && *left < size) {
+        size = *left + 1;
+        out_capacity = std::min(out_capacity, size * max_expansion);
+    }
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    lister l(out, out_capacity);
     for (;;) {
-        const std::size_t n = std::fread(block.data(), 1, block.size(), &in);
-        if (n == 0 || !l.feed(std::span<const std::uint8_t>(block).first(n)))
+        const std::size_t n = std::fread(block.get(), 1, size, &in);
+        if (n == 0 || !l.feed(std::span<const std::uint8_t>(block.get(), n)))
             break;
         // A short block means the end of the file or a read error; both end the input.
-        if (n < block.size())
+        if (n < size)
             break;
     }
     (void)l.finish();

@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace lekta {
 
-// Bytes read from the file at a time, and bytes of listing handed to the sink at a time.
+// Bytes read from the file at a time, and bytes of listing handed to the sink at a time, at
+// most; a small file gets buffers of its own size.
 inline constexpr std::size_t default_block = 256 * 1024;
 
 // Lists a program fed to it in pieces of any size; a field may be split between two pieces.
@@ -41,8 +42,10 @@ class lister {
     void flush();
 
     ulk::byte_sink& out_;
-    std::size_t capacity_;          // the buffer is handed on once it holds this much
-    std::vector<std::uint8_t> buf_; // capacity_ and room for one more write of up to 8 bytes
+    std::size_t capacity_; // the buffer is handed on once it holds this much
+    // capacity_ and room for one more write of up to 8 bytes; not filled, since every byte is
+    // written before it is handed on.
+    std::unique_ptr<std::uint8_t[]> buf_;
     std::size_t fill_ = 0;
     state state_ = state::load_lo;
     std::uint8_t low_ = 0; // low byte of the link or line number in hand
@@ -50,9 +53,10 @@ class lister {
     bool finished_ = false;
 };
 
-// Reads a program from in, block_size bytes at a time, and writes its listing to out. Stops at
-// the end-of-program marker or at the end of the input; a read error counts as the end of the
-// input. Returns 0, or the error number of the sink's failed write.
+// Reads a program from in, block_size bytes at a time (fewer for a file known to be smaller),
+// and writes its listing to out. Stops at the end-of-program marker or at the end of the input;
+// a read error counts as the end of the input. Returns 0, or the error number of the sink's
+// failed write.
 [[nodiscard]] int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size = default_block);
 
 } // namespace lekta

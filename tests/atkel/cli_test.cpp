@@ -4,6 +4,7 @@
 
 #include "basic_text.hpp"
 #include "cli.hpp"
+#include "need.hpp"
 
 #include <cstring>
 #include <filesystem>
@@ -75,7 +76,7 @@ TEST(Cli, FullDiskKeepsTheOldOutput) {
         "rm mnt/fill; mkdir after; cp mnt/* after/; exit $st";
     const auto res = run("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", ATKEL_PATH}, in(dir));
     if (res.status == 99 || res.err.find("unshare:") != std::string::npos)
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, "atkel: mnt/p.prg: " + std::string(std::strerror(ENOSPC)) + "\n");
     std::vector<std::string> left;

@@ -34,7 +34,7 @@ TEST(RoundTrip, PlainListings) {
     std::mt19937 rng(14);
     for (int i = 0; i < 3000; ++i) {
         const std::string text = testsupport::random_typed_program(rng, 1 + rng() % 400, false);
-        const std::uint16_t load = loads[i % std::size(loads)];
+        const std::uint16_t load = loads[static_cast<std::size_t>(i) % std::size(loads)];
         const auto first = atkel::tokenise_text(as_bytes(text), load);
         ASSERT_TRUE(first.ok) << text;
         ASSERT_EQ(listing(first.program), text);
@@ -50,7 +50,7 @@ TEST(RoundTrip, MessyListings) {
     std::mt19937 rng(64);
     for (int i = 0; i < 3000; ++i) {
         const std::string text = testsupport::random_typed_program(rng, 1 + rng() % 400, true);
-        const std::uint16_t load = loads[i % std::size(loads)];
+        const std::uint16_t load = loads[static_cast<std::size_t>(i) % std::size(loads)];
         const auto first = atkel::tokenise_text(as_bytes(text), load);
         ASSERT_TRUE(first.ok) << text;
         const auto again = atkel::tokenise_text(as_bytes(listing(first.program)), load);

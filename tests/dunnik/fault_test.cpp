@@ -2,6 +2,7 @@
 // among its own files, hostile entry names, and what create keeps of an archive it replaces.
 #include "archive_builder.hpp"
 #include "cli.hpp"
+#include "need.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -90,17 +91,6 @@ bool unshare_works() {
     return r.status == 0;
 }
 
-// Skips the case where unshare_works() is false; under CI=true it fails instead.
-#define NEED_PRIVATE_TMPFS()                                                                       \
-    do {                                                                                           \
-        if (!unshare_works()) {                                                                    \
-            const char* ci = std::getenv("CI");                                                    \
-            if (ci && std::string(ci) == "true")                                                   \
-                FAIL() << "no private mount namespace with a tmpfs here (unshare -m)";             \
-            GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";           \
-        }                                                                                          \
-    } while (0)
-
 testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, const std::string& size,
                                        const std::string& script) {
     fs::create_directories(dir / "mnt");
@@ -110,7 +100,8 @@ testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, cons
 }
 
 TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
-    NEED_PRIVATE_TMPFS();
+    if (!unshare_works())
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -133,7 +124,8 @@ TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
 }
 
 TEST(FullDisk, FailedAddCutsTheArchiveBack) {
-    NEED_PRIVATE_TMPFS();
+    if (!unshare_works())
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -150,7 +142,8 @@ TEST(FullDisk, FailedAddCutsTheArchiveBack) {
 }
 
 TEST(FullDisk, FailedExtractIsReportedAndTheNextEntriesFollow) {
-    NEED_PRIVATE_TMPFS();
+    if (!unshare_works())
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto arc =
         builder().entry("big", noise(400000)).entry("small", "tiny").entry("empty", "").get();

@@ -4,6 +4,7 @@
 #include "dunnik/names.hpp"
 #include "dunnik/stream.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -79,7 +80,7 @@ TEST(Encoder, WritesTheCodedDataTheRulesGive) {
     };
     for (const auto& r : rows) {
         // Whole, byte by byte, and in pieces that cut runs in every place.
-        for (std::size_t chunk : {0, 1, 2, 3, 5}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 2, 3, 5}) {
             EXPECT_EQ(coded_of(write_one(r.in, chunk)), r.want) << r.what << ", chunk " << chunk;
         }
         EXPECT_EQ(arc::reference_encode(r.in), r.want) << r.what << " (reference)";
@@ -196,7 +197,7 @@ TEST(Decoder, ReadsSoundAndDamagedArchives) {
          R::end_of_archive},
     };
     for (const auto& r : rows) {
-        for (std::size_t chunk : {0, 1, 2}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 2}) {
             const decoded d = read_all(r.in, chunk);
             expect_same(d, {r.check, r.entries, r.last},
                         std::string(r.what) + ", chunk " + std::to_string(chunk));
@@ -264,7 +265,7 @@ TEST(RoundTrip, EncoderMatchesTheRulesAndDecodingGivesBackTheInput) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const bytes& in = inputs[i];
         const bytes want = arc::reference_encode(in);
-        for (std::size_t chunk : {0, 1, 3, 11, 4096}) {
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 1, 3, 11, 4096}) {
             if (chunk == 1 && in.size() > 20000)
                 continue;
             const bytes entry = write_one(in, chunk);
@@ -285,7 +286,7 @@ TEST(Truncation, EveryPrefixOfASoundArchiveReadsLikeTheReference) {
                             .get();
     for (std::size_t n = 0; n <= sound.size(); ++n) {
         const bytes cut(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(n));
-        for (std::size_t chunk : {0, 5})
+        for (std::size_t chunk : std::initializer_list<std::size_t>{0, 5})
             expect_same(read_all(cut, chunk), reference_read(cut), "prefix " + std::to_string(n));
     }
 }
@@ -309,7 +310,7 @@ class failing_sink final : public dunnik::byte_sink {
   public:
     int write(std::span<const std::uint8_t>) override {
         ++calls;
-        return 28; // ENOSPC
+        return ENOSPC;
     }
     int calls = 0;
 };
@@ -321,7 +322,7 @@ TEST(Writer, KeepsTheFirstFailureAndStopsReadingTheFile) {
     const bytes data = generated(7, 10000);
     dunnik::memory_source src(data, 100);
     dunnik::write_entry(buf, bytes{'x'}, src);
-    EXPECT_EQ(buf.flush(), 28);
+    EXPECT_EQ(buf.flush(), ENOSPC);
     EXPECT_EQ(sink.calls, 1);
     EXPECT_FALSE(src.next().empty()) << "the file should not have been read to its end";
 }
@@ -349,25 +350,36 @@ TEST(Modes, LettersAnywhereSelectOneOperation) {
 
 TEST(Modes, ArgumentCounts) {
     using op = dunnik::operation;
-    for (op o : {op::add, op::create}) {
-        EXPECT_FALSE(dunnik::arguments_fit(o, 2));
-        EXPECT_FALSE(dunnik::arguments_fit(o, 3));
-        EXPECT_TRUE(dunnik::arguments_fit(o, 4));
-        EXPECT_TRUE(dunnik::arguments_fit(o, 40));
-    }
-    for (op o : {op::list, op::extract}) {
-        EXPECT_FALSE(dunnik::arguments_fit(o, 2));
-        EXPECT_TRUE(dunnik::arguments_fit(o, 3));
-        EXPECT_FALSE(dunnik::arguments_fit(o, 4));
+    // Counts take the program's name in: 3 is the mode letters and the archive's name.
+    struct row {
+        op operation;
+        int count;
+        bool fits;
+    } rows[] = {
+        {op::add, 2, false},    {op::add, 3, false},     {op::add, 4, true},
+        {op::add, 40, true},    {op::create, 2, false},  {op::create, 3, false},
+        {op::create, 4, true},  {op::create, 40, true},  {op::list, 2, false},
+        {op::list, 3, true},    {op::list, 4, false},    {op::extract, 2, false},
+        {op::extract, 3, true}, {op::extract, 4, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(dunnik::arguments_fit(r.operation, r.count), r.fits)
+            << "operation " << static_cast<int>(r.operation) << ", count " << r.count;
     }
 }
 
 TEST(Names, ColonOnTheHostIsSlashInTheArchive) {
-    EXPECT_EQ(dunnik::stored_name("a:b"), "a/b");
-    EXPECT_EQ(dunnik::stored_name("d:/x/y:z"), "d//x/y/z");
-    EXPECT_EQ(dunnik::host_name("dir/prog"), "dir:prog");
-    EXPECT_EQ(dunnik::host_name("../../etc/x"), "..:..:etc:x");
-    EXPECT_EQ(dunnik::host_name("plain"), "plain");
+    struct row {
+        const char* from;
+        const char* want;
+    };
+    const row stored[] = {{"a:b", "a/b"}, {"d:/x/y:z", "d//x/y/z"}, {"plain", "plain"}};
+    for (const auto& r : stored)
+        EXPECT_EQ(dunnik::stored_name(r.from), r.want) << r.from;
+    const row host[] = {
+        {"dir/prog", "dir:prog"}, {"../../etc/x", "..:..:etc:x"}, {"plain", "plain"}};
+    for (const auto& r : host)
+        EXPECT_EQ(dunnik::host_name(r.from), r.want) << r.from;
 }
 
 } // namespace

@@ -18,8 +18,7 @@
 namespace faults {
 
 bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
+    return testsupport::in_ci();
 }
 
 bool is_root() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli.hpp"
+#include "need.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -23,11 +24,8 @@ bool in_ci();
 // Skips the case, or fails it under CI, when `ready` is false.
 #define REQUIRE_FAULT_TOOL(ready, why)                                                             \
     do {                                                                                           \
-        if (!(ready)) {                                                                            \
-            if (::faults::in_ci())                                                                 \
-                FAIL() << "cannot run here: " << (why);                                            \
-            GTEST_SKIP() << "cannot run here: " << (why);                                          \
-        }                                                                                          \
+        if (!(ready))                                                                              \
+            ULK_SKIP_OR_FAIL("cannot run here: " << (why));                                        \
     } while (0)
 
 bool is_root();

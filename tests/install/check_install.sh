@@ -92,7 +92,12 @@ if [ -z "$groff_exe" ]; then
     fail "groff is not installed (Debian package groff-base); the pages cannot be checked"
 fi
 if [ -z "$mandoc_exe" ]; then
-    echo "note: mandoc is not installed (Debian package mandoc); its lint is skipped"
+    # CI installs mandoc; a lint that went missing there would go unnoticed.
+    if [ "${CI:-}" = true ]; then
+        fail "CI=true and mandoc is not installed (Debian package mandoc)"
+    else
+        echo "note: mandoc is not installed (Debian package mandoc); its lint is skipped"
+    fi
 fi
 
 for rel in "${pages[@]}"; do

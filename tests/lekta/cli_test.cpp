@@ -1,3 +1,5 @@
+// What the command-line cases of tests/cases/lekta cannot show: a listing of megabytes, and a
+// standard output that cannot be written.
 #include "cli.hpp"
 #include "lekta_basic.hpp"
 
@@ -13,8 +15,24 @@ using testsupport::basic_program;
 using testsupport::run;
 using testsupport::scratch_dir;
 
-const testsupport::bytes eleven_prg{0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x99,
-                                    0x20, 0x41, 0xAA, 0x31, 0x00, 0x00, 0x00};
+// Equal texts, or where they part: the offset of the first byte that differs and the line
+// around it on both sides. A listing of megabytes printed whole would bury the difference.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    const auto line_around = [at](const std::string& s) {
+        const std::size_t nl = at == 0 ? std::string::npos : s.rfind('\n', at - 1);
+        const std::size_t from = nl == std::string::npos ? 0 : nl + 1;
+        return ::testing::PrintToString(s.substr(from, s.find('\n', at) - from));
+    };
+    return ::testing::AssertionFailure()
+           << "the texts differ from byte " << at << " on (lengths " << got.size() << " and "
+           << want.size() << ")\n  actual:   " << line_around(got)
+           << "\n  expected: " << line_around(want);
+}
 
 // Runs in dir; standard output is captured, or goes to the file stdout_path.
 testsupport::run_options in(const scratch_dir& dir, const std::string& stdout_path = "") {
@@ -22,37 +40,6 @@ testsupport::run_options in(const scratch_dir& dir, const std::string& stdout_pa
     o.cwd = dir.path();
     o.stdout_path = stdout_path;
     return o;
-}
-
-TEST(Cli, Cases) {
-    const scratch_dir dir;
-    dir.write("ten.prg", eleven_prg);
-    dir.write("-x", eleven_prg);
-    std::filesystem::create_directory(dir / "folder");
-    const struct row {
-        std::vector<std::string> args;
-        std::string out;
-    } rows[] = {
-        {{}, "usage: morvel file\n"},
-        {{"ten.prg"}, "10 print A+1\n"},
-        {{"ten.prg", "nosuch", "-h"}, "10 print A+1\n"},
-        {{"nosuch.prg"}, "File nosuch.prg not found!\n"},
-        {{"nosuch.prg", "ten.prg"}, "File nosuch.prg not found!\n"},
-        {{""}, "File  not found!\n"},
-        {{"-h"}, "File -h not found!\n"},
-        {{"%s%d"}, "File %s%d not found!\n"},
-        {{"-x"}, "10 print A+1\n"},
-        {{"nodir/ten.prg"}, "File nodir/ten.prg not found!\n"},
-        // A directory opens but cannot be read: its end comes at once.
-        {{"folder"}, ""},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0]);
-        const auto res = run(LEKTA_PATH, r.args, in(dir));
-        EXPECT_EQ(res.out, r.out);
-        EXPECT_EQ(res.err, "");
-        EXPECT_EQ(res.status, 0);
-    }
 }
 
 TEST(Cli, LargeProgramListedWhole) {
@@ -63,8 +50,8 @@ TEST(Cli, LargeProgramListedWhole) {
     const auto res = run(LEKTA_PATH, {"big.prg"}, in(dir, (dir / "out").string()));
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.err, "");
-    EXPECT_TRUE(testsupport::as_string(testsupport::read_file(dir / "out")) ==
-                testsupport::lekta_reference(prog));
+    EXPECT_TRUE(same_text(testsupport::as_string(testsupport::read_file(dir / "out")),
+                          testsupport::lekta_reference(prog)));
 }
 
 TEST(Cli, LostMessagesAreAFailureToo) {

@@ -20,6 +20,7 @@ struct run_options {
     std::filesystem::path cwd; // empty: the current directory
     long max_open_files = -1;  // RLIMIT_NOFILE for the child; -1 leaves it
     std::string stdout_path;   // empty: captured; else standard output goes to this file
+    std::string stdin_path;    // empty: standard input is empty; else it is read from this file
 };
 
 // Runs exe with args (not counting argv[0]) and returns its status and both output streams.

@@ -131,46 +131,44 @@ TEST(RelocSeg, PastEndWarningBoundaries) {
 // Entries past the segment's end patch whatever follows it inside the file; entries whose
 // bytes lie outside the file are skipped.
 TEST(RelocSeg, EntriesPastTheSegmentEnd) {
-    {
-        // A word entry on the text segment's last byte reaches the first data byte.
-        const bytes text{0x00, 0x00, 0x00, 0xFF};
-        const bytes data{0x10, 0x77};
-        image im(cat(cat(text, data), reloc_table({{3, 0x82}})));
-        im.deltas(0x0101, 0, 0, 0);
-        const auto res = tolven::reloc_seg(0, 4, 6, im.file);
-        EXPECT_FALSE(res.past_end);
-        EXPECT_EQ(im.b[3], 0x00);
-        EXPECT_EQ(im.b[4], 0x12);
-        EXPECT_EQ(im.b[5], 0x77);
-    }
-    {
-        // Table first, then a segment of 2 bytes and one byte behind it: the low-byte entry at
-        // 2 is applied to that last byte; the word entry there would need a byte outside.
-        const bytes table = reloc_table({{2, 0x22}});
-        image im(cat(table, {0x01, 0x02, 0x03}));
-        im.deltas(0x10, 0, 0, 0);
-        const auto res = tolven::reloc_seg(table.size(), 2, 0, im.file);
-        EXPECT_TRUE(res.past_end);
-        EXPECT_EQ(im.b.back(), 0x13);
-    }
-    {
-        const bytes table = reloc_table({{2, 0x82}, {3, 0x42, 0x77}, {500, 0x22}, {70000, 0x82}});
-        const bytes file = cat(table, {0x01, 0x02, 0x03});
-        image im(file);
-        im.deltas(0x1010, 0, 0, 0);
-        const auto res = tolven::reloc_seg(table.size(), 2, 0, im.file);
-        EXPECT_FALSE(res.truncated);
-        EXPECT_TRUE(res.past_end);
-        EXPECT_EQ(res.at, table.size());
-        EXPECT_EQ(im.b, file); // nothing applied, the extra byte 0x77 included
-    }
-    {
-        // A segment that starts beyond the file patches nothing.
-        const bytes table = reloc_table({{0, 0x82}});
-        image im(table);
-        im.deltas(1, 0, 0, 0);
-        EXPECT_FALSE(tolven::reloc_seg(SIZE_MAX, 2, 0, im.file).truncated);
-        EXPECT_EQ(im.b, table);
+    // A word entry on the text segment's last byte reaches the first data byte.
+    const bytes reach_table = reloc_table({{3, 0x82}});
+    const bytes reach = cat({0x00, 0x00, 0x00, 0xFF, 0x10, 0x77}, reach_table);
+    // Table first, then a segment of 2 bytes and one byte behind it: the low-byte entry at 2 is
+    // applied to that last byte.
+    const bytes low_table = reloc_table({{2, 0x22}});
+    // Entries whose bytes would lie outside the file, the extra byte 0x77 of the high-byte
+    // entry included, are skipped.
+    const bytes out_table = reloc_table({{2, 0x82}, {3, 0x42, 0x77}, {500, 0x22}, {70000, 0x82}});
+    const bytes alone = reloc_table({{0, 0x82}});
+    struct row {
+        const char* what;
+        bytes file;
+        std::size_t seg_at;
+        std::int32_t seg_len;
+        std::size_t table_at;
+        std::size_t table_len;
+        std::int32_t delta;
+        bytes want;
+        bool past_end;
+    } rows[] = {
+        {"word entry on the last byte", reach, 0, 4, 6, reach_table.size(), 0x0101,
+         cat({0x00, 0x00, 0x00, 0x00, 0x12, 0x77}, reach_table), false},
+        {"low byte just behind the segment", cat(low_table, {0x01, 0x02, 0x03}), low_table.size(),
+         2, 0, low_table.size(), 0x10, cat(low_table, {0x01, 0x02, 0x13}), true},
+        {"word, high byte and far entries outside the file", cat(out_table, {0x01, 0x02, 0x03}),
+         out_table.size(), 2, 0, out_table.size(), 0x1010, cat(out_table, {0x01, 0x02, 0x03}),
+         true},
+        {"segment beyond the file", alone, SIZE_MAX, 2, 0, alone.size(), 1, alone, false},
+    };
+    for (const auto& r : rows) {
+        image im(r.file);
+        im.deltas(r.delta, 0, 0, 0);
+        const auto res = tolven::reloc_seg(r.seg_at, r.seg_len, r.table_at, im.file);
+        EXPECT_FALSE(res.truncated) << r.what;
+        EXPECT_EQ(res.past_end, r.past_end) << r.what;
+        EXPECT_EQ(res.at, r.table_at + r.table_len) << r.what;
+        EXPECT_EQ(im.b, r.want) << r.what;
     }
 }
 
@@ -203,7 +201,7 @@ TEST(RelocGlobals, OnlyIdentifiersTwoToFiveMove) {
     const std::uint16_t want[6] = {0x0400, 0x0400, 0x1000, 0x0500, 0x0000, 0x0400};
     for (unsigned id = 0; id < 256; ++id) {
         const std::size_t v = start + 2 + id * 5 + 3;
-        const unsigned got = im.b[v] | im.b[v + 1] << 8;
+        const unsigned got = static_cast<unsigned>(im.b[v] | im.b[v + 1] << 8);
         EXPECT_EQ(got, id < 6 ? want[id] : 0x0400) << "identifier " << id;
     }
     // Cut inside the last value: the walk reports it and applies nothing to that entry.
@@ -287,29 +285,34 @@ TEST(Relocate, NoNewBaseChangesNothing) {
     EXPECT_EQ(same.b, original);
 }
 
+// The extracted bytes are a view into the file's own buffer, relocated in place.
 TEST(Relocate, ExtractSpans) {
-    testsupport::ulk_file f = rich_file();
-    const bytes original = f.bytes();
-    const std::size_t text_at = 26 + 1 + 3 + 1;
-    {
-        image im(original);
-        const auto r = tolven::relocate(im.file, {}, extract_choice::text);
-        ASSERT_EQ(r.what, verdict::relocated);
-        EXPECT_EQ(bytes(r.out.begin(), r.out.end()), f.text);
-        EXPECT_EQ(r.out.data(), im.b.data() + text_at);
+    const testsupport::ulk_file f = rich_file();
+    testsupport::ulk_file empty_text = rich_file();
+    empty_text.text.clear();
+    empty_text.text_reloc = {0x00};
+    struct row {
+        const char* what;
+        bytes file;
+        extract_choice choice;
+        bytes want;
+    } rows[] = {
+        {"text", f.bytes(), extract_choice::text, f.text},
+        {"data", f.bytes(), extract_choice::data, f.data},
+        {"empty text", empty_text.bytes(), extract_choice::text, {}},
+    };
+    for (const auto& r : rows) {
+        image im(r.file);
+        const auto res = tolven::relocate(im.file, {}, r.choice);
+        ASSERT_EQ(res.what, verdict::relocated) << r.what;
+        EXPECT_EQ(bytes(res.out.begin(), res.out.end()), r.want) << r.what;
+        if (!res.out.empty()) {
+            const std::size_t text_at = 26 + 1 + 3 + 1;
+            const std::size_t at =
+                r.choice == extract_choice::text ? text_at : text_at + f.text.size();
+            EXPECT_EQ(res.out.data(), im.b.data() + at) << r.what;
+        }
     }
-    {
-        image im(original);
-        const auto r = tolven::relocate(im.file, {}, extract_choice::data);
-        ASSERT_EQ(r.what, verdict::relocated);
-        EXPECT_EQ(bytes(r.out.begin(), r.out.end()), f.data);
-    }
-    f.text.clear();
-    f.text_reloc = {0x00};
-    image im(f.bytes());
-    const auto r = tolven::relocate(im.file, {}, extract_choice::text);
-    ASSERT_EQ(r.what, verdict::relocated);
-    EXPECT_TRUE(r.out.empty());
 }
 
 TEST(Relocate, IdentificationAndRefusals) {
@@ -367,40 +370,49 @@ TEST(Relocate, EveryCutIsTruncated) {
 }
 
 TEST(Relocate, SegmentLengthsPastTheEnd) {
-    testsupport::ulk_file f;
-    f.text = {1, 2, 3};
-    f.text_len = 0xFFFF;
-    image a(f.bytes());
-    EXPECT_EQ(tolven::relocate(a.file, {}, {}).what, verdict::truncated);
-    f.text_len = -1;
-    f.data_len = 0xFFFF;
-    image b(f.bytes());
-    EXPECT_EQ(tolven::relocate(b.file, {}, {}).what, verdict::truncated);
-    // An option whose length byte reaches past the end.
-    testsupport::ulk_file g;
-    bytes h = g.header_bytes();
-    h.back() = 0xFF;
-    image c(h);
-    EXPECT_EQ(tolven::relocate(c.file, {}, {}).what, verdict::truncated);
+    testsupport::ulk_file text_long;
+    text_long.text = {1, 2, 3};
+    text_long.text_len = 0xFFFF;
+    testsupport::ulk_file data_long = text_long;
+    data_long.text_len = -1;
+    data_long.data_len = 0xFFFF;
+    bytes option_long = testsupport::ulk_file{}.header_bytes();
+    option_long.back() = 0xFF;
+    struct row {
+        const char* what;
+        bytes file;
+    } rows[] = {
+        {"text length past the end", text_long.bytes()},
+        {"data length past the end", data_long.bytes()},
+        {"an option whose length byte reaches past the end", option_long},
+    };
+    for (const auto& r : rows) {
+        image im(r.file);
+        EXPECT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::truncated) << r.what;
+    }
 }
 
 TEST(Relocate, PastEndWarningsPerTable) {
-    testsupport::ulk_file f;
-    f.text = {0, 0, 0, 0};
-    f.data = {0, 0};
-    f.text_reloc = reloc_table({{4, 0x22}});
-    f.data_reloc = reloc_table({{1, 0x22}});
-    image a(f.bytes());
-    auto r = tolven::relocate(a.file, {}, {});
-    EXPECT_EQ(r.what, verdict::relocated);
-    EXPECT_TRUE(r.text_past_end);
-    EXPECT_FALSE(r.data_past_end);
-    f.text_reloc = {0xFF, 0x00};
-    f.data_reloc = reloc_table({{2, 0x22}});
-    image b(f.bytes());
-    r = tolven::relocate(b.file, {}, {});
-    EXPECT_TRUE(r.text_past_end);
-    EXPECT_TRUE(r.data_past_end);
+    struct row {
+        const char* what;
+        bytes text_reloc, data_reloc;
+        bool text_past_end, data_past_end;
+    } rows[] = {
+        {"text only", reloc_table({{4, 0x22}}), reloc_table({{1, 0x22}}), true, false},
+        {"both", {0xFF, 0x00}, reloc_table({{2, 0x22}}), true, true},
+    };
+    for (const auto& r : rows) {
+        testsupport::ulk_file f;
+        f.text = {0, 0, 0, 0};
+        f.data = {0, 0};
+        f.text_reloc = r.text_reloc;
+        f.data_reloc = r.data_reloc;
+        image im(f.bytes());
+        const auto res = tolven::relocate(im.file, {}, {});
+        EXPECT_EQ(res.what, verdict::relocated) << r.what;
+        EXPECT_EQ(res.text_past_end, r.text_past_end) << r.what;
+        EXPECT_EQ(res.data_past_end, r.data_past_end) << r.what;
+    }
 }
 
 } // namespace
