@@ -240,7 +240,7 @@ int read_archive(const char* archive, bool list, bool verbose) {
     std::string name;
     std::error_code ec;
     while (read_name(in, name) == result::complete) {
-        const std::string host = host_name(name);
+        const std::string host = extract_name(name);
         if (list || verbose)
             print_name(host);
         std::FILE* dest = nullptr;
