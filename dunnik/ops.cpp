@@ -1,5 +1,6 @@
 #include "ops.hpp"
 
+#include "common/files.hpp"
 #include "common/output.hpp"
 
 #include "archive.hpp"
@@ -7,7 +8,6 @@
 #include "stream.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -51,188 +51,159 @@ void print_name(std::string_view name) {
     std::fputc('\n', stdout);
 }
 
-// Our own blocks are the buffering; stdio's would only copy them once more, and without it a
-// failed write shows at the call that made it.
-std::FILE* open_file(const char* name, const char* mode) {
-    std::FILE* f = std::fopen(name, mode);
-    if (f)
-        std::setvbuf(f, nullptr, _IONBF, 0);
-    return f;
+// Reads through the file layer, for file_source.
+auto reader(ulk::input_file& f) {
+    return [&f](std::span<std::uint8_t> buf) { return f.read(buf); };
 }
 
-// Closes f; 0, or the errno value of a failed close.
-int close_file(std::FILE* f) {
-    errno = 0;
-    if (std::fclose(f) != 0)
-        return errno != 0 ? errno : EIO;
-    return 0;
-}
-
-// Creates a file of a new name in dir, for writing, and stores its name in path.
-std::FILE* open_temporary(const fs::path& dir, std::string& path) {
-    std::uint64_t seed = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        seed = seed * 6364136223846793005u + 1442695040888963407u;
-        char leaf[32];
-        std::snprintf(leaf, sizeof leaf, ".dunnik-%08x", static_cast<unsigned>(seed >> 32));
-        path = (dir / leaf).string();
-        // "x": never take over a file that is already there.
-        if (std::FILE* f = open_file(path.c_str(), "wbx"))
-            return f;
-        if (errno != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
-}
-
-// Where create writes: a temporary file renamed over the archive at the end, or, for an
-// archive that is a device or a pipe, the archive itself.
-struct create_target {
-    std::FILE* f = nullptr;
-    std::string temp;    // empty when writing the archive directly
-    fs::path final_path; // the file the temporary replaces (a symbolic link's target)
-    bool keep_perms = false;
-    fs::perms perms = fs::perms::none;
-};
-
-create_target open_for_create(const char* archive) {
-    create_target t;
-    const std::string_view name(archive);
-    std::error_code ec;
-    const fs::file_status st = fs::status(archive, ec);
-    const bool exists = !ec && fs::exists(st);
-    // A device, a pipe or a name that cannot be a file is written to (or fails) directly.
-    if ((exists && !fs::is_regular_file(st)) || name.empty() || name.back() == '/') {
-        t.f = open_file(archive, "wb");
-        return t;
-    }
-    t.final_path = archive;
-    if (fs::is_symlink(fs::symlink_status(archive, ec))) {
-        const fs::path resolved = fs::weakly_canonical(archive, ec);
-        if (!ec)
-            t.final_path = resolved;
-    }
-    if (exists) {
-        t.keep_perms = true;
-        t.perms = st.permissions();
-    }
-    fs::path dir = t.final_path.parent_path();
-    if (dir.empty())
-        dir = ".";
-    t.f = open_temporary(dir, t.temp);
-    if (!t.f && (errno == EACCES || errno == EPERM)) {
-        // No new file may be made beside the archive, but the archive itself may be writable.
-        t.temp.clear();
-        t.f = open_file(archive, "wb");
-    }
-    return t;
-}
-
-// Stores each of files as an entry through out, stopping at the first failed write. When
-// self is given, a file that is that archive is refused.
-void store_files(out_buffer& out, std::span<char* const> files, bool verbose, const char* self) {
+// Stores each of files as an entry through out into archive (a ulk::replacement or
+// ulk::appender), stopping at the first failed write, whose error it returns. A file that
+// cannot be read to its end leaves no entry: read_failed is then set. When self is given, a
+// file that is that archive is refused.
+template <class Archive>
+int store_files(Archive& archive, out_buffer& out, std::span<char* const> files, bool verbose,
+                const char* self, bool& read_failed) {
     std::vector<std::uint8_t> block(block_size);
     for (const char* file : files) {
         if (verbose)
             print_name(file);
-        std::FILE* in = open_file(file, "rb");
-        if (!in) {
-            report("Couldn't open file '%s' for reading!", file);
-            continue;
-        }
         std::error_code ec;
+        // Reading an archive while appending to it would never end. Looked at before the file
+        // is opened, so that no descriptor of the archive is closed while it is locked.
         if (self && fs::equivalent(file, self, ec)) {
-            // Reading an archive while appending to it would never end.
-            std::fclose(in);
             report("Couldn't add archive '%s' to itself!\n", file);
             continue;
         }
-        file_source src(in, block);
+        ulk::input_file in = ulk::open_input(file);
+        if (!in.is_open()) {
+            report("Couldn't open file '%s' for reading!", file);
+            continue;
+        }
+        const std::uint64_t start = archive.position() + out.held();
+        file_source src(reader(in), block);
         write_entry(out, as_bytes(stored_name(file)), src);
-        std::fclose(in);
         if (out.error() != 0)
-            return;
+            return out.error();
+        if (src.error() == 0)
+            continue;
+        // The entry goes: from the buffer when it began there, else from the archive too.
+        read_failed = true;
+        report("Couldn't read file '%s': %s\n", file, std::strerror(src.error()));
+        if (start >= archive.position()) {
+            out.drop_to(static_cast<std::size_t>(start - archive.position()));
+        } else {
+            out.drop_to(0);
+            if (const int err = archive.rewind(start))
+                return err;
+        }
     }
+    return 0;
+}
+
+// What the end of an existing archive looks like.
+enum class archive_end { sound, inside_entry, unreadable };
+
+// Reads an archive that begins with the version byte to its end: sound when it ends between
+// entries (or holds no version byte), inside_entry when it ends inside a name or coded data.
+archive_end look_at_end(ulk::appender& arc, int& error) {
+    std::vector<std::uint8_t> block(block_size);
+    file_source src([&arc](std::span<std::uint8_t> buf) { return arc.read_existing(buf); }, block);
+    in_buffer in(src);
+    archive_end end = archive_end::sound;
+    if (check_archive(in) == result::complete) {
+        std::string name;
+        for (;;) {
+            if (read_name(in, name) != result::complete) {
+                if (!name.empty())
+                    end = archive_end::inside_entry;
+                break;
+            }
+            if (read_data(in, nullptr) != result::complete) {
+                end = archive_end::inside_entry;
+                break;
+            }
+        }
+    }
+    error = src.error();
+    // A file that may be written but not read is appended to as a plain open would allow.
+    if (error != 0 && error != EACCES && error != EBADF)
+        return archive_end::unreadable;
+    return end;
 }
 
 } // namespace
 
 int create_archive(const char* archive, std::span<char* const> files, bool verbose) {
-    create_target t = open_for_create(archive);
-    if (!t.f) {
+    ulk::replacement arc = ulk::replacement::begin(archive, true);
+    if (!arc.is_open()) {
         report("Couldn't open file '%s' for writing!", archive);
         return exit_ok;
     }
-    file_sink sink(t.f);
+    file_sink sink(arc);
     out_buffer out;
     out.attach(sink);
     start_archive(out);
-    store_files(out, files, verbose, nullptr);
-    int err = out.flush();
-    const int close_err = close_file(t.f);
+    bool read_failed = false;
+    int err = store_files(arc, out, files, verbose, nullptr, read_failed);
     if (err == 0)
-        err = close_err;
-    if (err == 0 && !t.temp.empty()) {
-        std::error_code ec;
-        if (t.keep_perms)
-            fs::permissions(t.temp, t.perms, fs::perm_options::replace, ec);
-        if (std::rename(t.temp.c_str(), t.final_path.c_str()) != 0)
-            err = errno != 0 ? errno : EIO;
+        err = out.flush();
+    if (err == 0)
+        err = arc.commit();
+    if (err != 0) {
+        // The replacement, gone without a commit, leaves an existing archive as it was.
+        report_write_failure(archive, err);
+        return exit_write_failed;
     }
-    if (err == 0)
-        return exit_ok;
-    report_write_failure(archive, err);
-    if (!t.temp.empty())
-        std::remove(t.temp.c_str());
-    return exit_write_failed;
+    return read_failed ? exit_read_failed : exit_ok;
 }
 
 int add_to_archive(const char* archive, std::span<char* const> files, bool verbose) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(archive, ec);
-    const bool existed = !ec && fs::exists(st);
-    const bool regular = existed && fs::is_regular_file(st);
-    const std::uintmax_t old_size = regular ? fs::file_size(archive, ec) : 0;
-    const bool can_restore = !existed || (regular && !ec);
-
-    std::FILE* f = open_file(archive, "ab");
-    if (!f) {
+    ulk::appender arc = ulk::appender::begin(archive);
+    if (!arc.is_open()) {
         report("Couldn't open file '%s' for writing!", archive);
         return exit_ok;
     }
-    file_sink sink(f);
+    if (arc.old_length() > 0) {
+        int read_error = 0;
+        switch (look_at_end(arc, read_error)) {
+        case archive_end::sound:
+            break;
+        case archive_end::inside_entry:
+            report("Archive '%s' ends inside an entry; nothing added!\n", archive);
+            return exit_damaged;
+        case archive_end::unreadable:
+            report("Couldn't read file '%s': %s\n", archive, std::strerror(read_error));
+            return exit_read_failed;
+        }
+    }
+    file_sink sink(arc);
     out_buffer out;
     out.attach(sink);
-    store_files(out, files, verbose, archive);
-    int err = out.flush();
-    const int close_err = close_file(f);
+    bool read_failed = false;
+    int err = store_files(arc, out, files, verbose, archive, read_failed);
     if (err == 0)
-        err = close_err;
+        err = out.flush();
     if (err == 0)
-        return exit_ok;
-    report_write_failure(archive, err);
-    if (can_restore) {
-        if (!existed)
-            std::remove(archive);
-        else
-            fs::resize_file(archive, old_size, ec);
+        err = arc.commit();
+    if (err != 0) {
+        // The appender, gone without a commit, cuts the archive back or removes a new one.
+        report_write_failure(archive, err);
+        return exit_write_failed;
     }
-    return exit_write_failed;
+    return read_failed ? exit_read_failed : exit_ok;
 }
 
 int read_archive(const char* archive, bool list, bool verbose) {
-    std::FILE* f = open_file(archive, "rb");
-    if (!f) {
+    ulk::input_file f = ulk::open_input(archive);
+    if (!f.is_open()) {
         report("File %s not found!\n", archive);
         return exit_ok;
     }
     std::vector<std::uint8_t> block(block_size);
-    file_source src(f, block);
+    file_source src(reader(f), block);
     in_buffer in(src);
     if (check_archive(in) == result::rejected) {
         report("Wrong Version!\n");
-        std::fclose(f);
         return exit_ok;
     }
     int status = exit_ok;
@@ -243,20 +214,20 @@ int read_archive(const char* archive, bool list, bool verbose) {
         const std::string host = extract_name(name);
         if (list || verbose)
             print_name(host);
-        std::FILE* dest = nullptr;
+        ulk::output_file dest;
         if (!list) {
-            // An entry named like the archive would empty the archive while it is read.
+            // An entry named like the archive would replace the archive while it is read.
             if (!fs::equivalent(host, archive, ec))
-                dest = open_file(host.c_str(), "wb");
-            if (!dest)
+                dest = ulk::create_fresh(host.c_str());
+            if (!dest.is_open())
                 report("Couldn't open output file %s !\n", host.c_str());
         }
         file_sink sink(dest);
         out.attach(sink);
-        const result r = read_data(in, dest ? &out : nullptr);
-        if (dest) {
+        const result r = read_data(in, dest.is_open() ? &out : nullptr);
+        if (dest.is_open()) {
             int err = out.flush();
-            const int close_err = close_file(dest);
+            const int close_err = dest.close();
             if (err == 0)
                 err = close_err;
             if (err != 0) {
@@ -269,7 +240,6 @@ int read_archive(const char* archive, bool list, bool verbose) {
             break;
         }
     }
-    std::fclose(f);
     return status;
 }
 } // namespace dunnik

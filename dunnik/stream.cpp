@@ -1,30 +1,15 @@
 #include "stream.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace dunnik {
-
-std::span<const std::uint8_t> file_source::next() {
-    const std::size_t n = std::fread(storage_.data(), 1, storage_.size(), f_);
-    return storage_.first(n);
-}
 
 std::span<const std::uint8_t> memory_source::next() {
     const std::size_t n = std::min(chunk_, data_.size());
     const auto piece = data_.first(n);
     data_ = data_.subspan(n);
     return piece;
-}
-
-int file_sink::write(std::span<const std::uint8_t> data) {
-    if (data.empty())
-        return 0;
-    errno = 0;
-    if (std::fwrite(data.data(), 1, data.size(), f_) != data.size())
-        return errno != 0 ? errno : EIO;
-    return 0;
 }
 
 int vector_sink::write(std::span<const std::uint8_t> data) {

@@ -2,9 +2,10 @@
 // buffers the archive code reads and writes through.
 #pragma once
 
+#include "common/files.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,15 +24,26 @@ class byte_source {
     virtual std::span<const std::uint8_t> next() = 0;
 };
 
-// Reads a stdio stream in blocks of the storage's size.
-class file_source final : public byte_source {
+// Reads a file in blocks of the storage's size through read, a call that fills a span and
+// returns a ulk::read_result. A read error ends the data; error() then tells it apart from
+// the end of the file.
+template <class Read> class file_source final : public byte_source {
   public:
-    file_source(std::FILE* f, std::span<std::uint8_t> storage) : f_(f), storage_(storage) {}
-    std::span<const std::uint8_t> next() override;
+    file_source(Read read, std::span<std::uint8_t> storage) : read_(read), storage_(storage) {}
+    std::span<const std::uint8_t> next() override {
+        if (error_ != 0)
+            return {};
+        const ulk::read_result r = read_(storage_);
+        error_ = r.error;
+        return storage_.first(r.error != 0 ? 0 : r.count);
+    }
+    // The errno value of the read that failed, or 0.
+    int error() const { return error_; }
 
   private:
-    std::FILE* f_;
+    Read read_;
     std::span<std::uint8_t> storage_;
+    int error_ = 0;
 };
 
 // Hands out a buffer in pieces of at most `chunk` bytes (the whole buffer when chunk is 0).
@@ -54,14 +66,14 @@ class byte_sink {
     [[nodiscard]] virtual int write(std::span<const std::uint8_t> data) = 0;
 };
 
-// Writes to a stdio stream.
-class file_sink final : public byte_sink {
+// Writes to a file of the file layer: anything with `int write(std::span<const std::uint8_t>)`.
+template <class File> class file_sink final : public byte_sink {
   public:
-    explicit file_sink(std::FILE* f) : f_(f) {}
-    [[nodiscard]] int write(std::span<const std::uint8_t> data) override;
+    explicit file_sink(File& f) : f_(f) {}
+    [[nodiscard]] int write(std::span<const std::uint8_t> data) override { return f_.write(data); }
 
   private:
-    std::FILE* f_;
+    File& f_;
 };
 
 // Appends to a vector.
@@ -111,6 +123,10 @@ class out_buffer {
     [[nodiscard]] int flush();
     // The first error seen since attach, or 0.
     int error() const { return error_; }
+    // The number of bytes held and not yet handed to the sink.
+    std::size_t held() const { return pos_; }
+    // Drops the held bytes after the first n (n at most held()).
+    void drop_to(std::size_t n) { pos_ = n < pos_ ? n : pos_; }
 
   private:
     void drain();

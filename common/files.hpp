@@ -1,0 +1,192 @@
+// The one place where the programs create, replace, append to, read and lock files, so that a
+// failure or a signal never loses a user's file and nothing is written through a link or into a
+// pipe by surprise. Every system call lives in the implementation (files_posix.cpp here); this
+// header holds only plain C++ types, so that another system's implementation can follow.
+//
+// Every error is an errno value (ENOSPC, EACCES, ...) taken at the call that failed; callers
+// print it with std::strerror. Nothing here prints anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace ulk {
+
+// ---- Whole files -------------------------------------------------------------------------
+
+enum class write_status {
+    written,     // every byte is in place
+    open_failed, // the file may not be written or created; nothing changed
+    write_failed // a write, close or rename failed; an existing file is as it was
+};
+
+struct write_result {
+    write_status status;
+    int error; // the errno value taken at the failing call; 0 when written
+};
+
+// Writes bytes to the file name as one replacement (see `replacement`). "-" is an ordinary name
+// here: standard output is the caller's business.
+[[nodiscard]] write_result write_whole_file(const char* name, std::span<const std::uint8_t> bytes);
+
+// ---- Reading ----------------------------------------------------------------------------
+
+// What one read brought: count bytes at the start of the buffer, and error 0, or the errno
+// value of a failed read (count then holds the bytes that came before it). Fewer bytes than
+// asked for with error 0 means the end of the file.
+struct read_result {
+    std::size_t count;
+    int error;
+};
+
+// A file open for reading, closed when the object goes away.
+class input_file {
+  public:
+    input_file() = default;
+    input_file(input_file&& other) noexcept;
+    input_file& operator=(input_file&& other) noexcept;
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file();
+
+    bool is_open() const { return native_ != closed; }
+    // The errno value of the failed open; 0 when open.
+    int error() const { return error_; }
+    // Fills buf from the current position until it is full, the file ends or a read fails.
+    [[nodiscard]] read_result read(std::span<std::uint8_t> buf);
+    // The size of a regular file as the file system reports it; nothing for other kinds of file.
+    std::optional<std::uint64_t> size() const;
+
+  private:
+    friend input_file open_input(const char* name);
+    static constexpr std::intptr_t closed = -1;
+    std::intptr_t native_ = closed; // the system's handle (a descriptor on POSIX)
+    int error_ = 0;
+};
+
+// Opens the file name for reading, as a plain open would; see is_open() and error().
+[[nodiscard]] input_file open_input(const char* name);
+
+// ---- Extraction: new files only ------------------------------------------------------------
+
+// A file being written, closed (without any undo) when the object goes away.
+class output_file {
+  public:
+    output_file() = default;
+    output_file(output_file&& other) noexcept;
+    output_file& operator=(output_file&& other) noexcept;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file();
+
+    bool is_open() const { return native_ != closed; }
+    // The errno value of the failed open; 0 when open.
+    int error() const { return error_; }
+    // Writes all of data; 0, or the errno value of the failed write.
+    [[nodiscard]] int write(std::span<const std::uint8_t> data);
+    // Closes the file; 0, or the errno value of a failed close (or of an earlier failed write).
+    [[nodiscard]] int close();
+
+  private:
+    friend output_file create_fresh(const char* name);
+    static constexpr std::intptr_t closed = -1;
+    std::intptr_t native_ = closed;
+    int error_ = 0;
+};
+
+// Creates the file name for an extracted entry. An existing regular file that may be written
+// is unlinked and a new file made in its place (its other hard links keep their contents); a
+// symbolic link, pipe, device or directory of that name is refused and left alone, as is a file
+// that may not be written. The new file gets 0666 less the umask.
+[[nodiscard]] output_file create_fresh(const char* name);
+
+// ---- Replacing a file as a stream -----------------------------------------------------------
+
+struct file_state; // the implementation's own
+
+// Replaces the file name with the bytes written to it, all or nothing. An existing regular
+// file (a symbolic link's target) must be writable, as for a plain open. The new bytes go to a
+// temporary file beside it (with no access for others while written), which takes the old
+// file's permission bits and, where allowed, owner and group, and is renamed over it by
+// commit(). When the directory refuses a temporary file or the rename, the file is written in
+// place, its old bytes kept aside and put back if anything fails. A device or pipe is written
+// directly. Destroying the object without a commit leaves the old file as it was.
+class replacement {
+  public:
+    // Starts replacing name; with lock set, holds an exclusive lock on the existing file from
+    // now until the object goes away, waiting for another holder first.
+    [[nodiscard]] static replacement begin(const char* name, bool lock);
+
+    replacement(replacement&& other) noexcept;
+    replacement& operator=(replacement&& other) noexcept;
+    ~replacement();
+
+    // false when the file may not be written or no way of writing it exists; see error().
+    bool is_open() const;
+    // The errno value of the failed begin, write or commit; 0 otherwise.
+    int error() const;
+    // Appends data to the new contents; 0, or the errno value of the failed write (later
+    // writes and the commit then fail with it too).
+    [[nodiscard]] int write(std::span<const std::uint8_t> data);
+    // The number of bytes written so far (less those dropped by rewind).
+    std::uint64_t position() const;
+    // Drops every byte written after the first `to` (to at most position()); 0 or an errno.
+    [[nodiscard]] int rewind(std::uint64_t to);
+    // Puts the new contents in place of the old; 0, or the errno value of what failed, and
+    // then the old file is as it was.
+    [[nodiscard]] int commit();
+
+  private:
+    replacement();
+    std::unique_ptr<file_state> state_;
+};
+
+// ---- Appending to an archive ------------------------------------------------------------
+
+// Appends to the file name, creating it when missing, under an exclusive lock held from the
+// open until the object goes away (a second appender or replacement waits). Until commit(),
+// destroying the object (or a signal) cuts the file back to its old length, or removes it
+// when this run created it (never a symbolic link that led there).
+class appender {
+  public:
+    [[nodiscard]] static appender begin(const char* name);
+
+    appender(appender&& other) noexcept;
+    appender& operator=(appender&& other) noexcept;
+    ~appender();
+
+    bool is_open() const;
+    int error() const;
+    // Reads the bytes the file held before this run, from its start onwards, under the lock;
+    // the end of the file comes after old_length() bytes. A file that may be written but not
+    // read gives EACCES (or EBADF) here.
+    [[nodiscard]] read_result read_existing(std::span<std::uint8_t> buf);
+    // The length of a regular file when the run began; 0 for a new file, a device or a pipe.
+    std::uint64_t old_length() const;
+    // The length so far: old_length() plus the bytes written and not dropped.
+    std::uint64_t position() const;
+    // Appends data; 0, or the errno value of the failed write.
+    [[nodiscard]] int write(std::span<const std::uint8_t> data);
+    // Drops every byte after the first `to` (old_length() <= to <= position()); 0 or an errno.
+    [[nodiscard]] int rewind(std::uint64_t to);
+    // Closes the file with what was written; 0, or the errno value of a failed close, and then
+    // the file is cut back (or removed) as on destruction.
+    [[nodiscard]] int commit();
+
+  private:
+    appender();
+    std::unique_ptr<file_state> state_;
+};
+
+// ---- Signals --------------------------------------------------------------------------------
+
+// Makes SIGINT, SIGTERM and SIGHUP (and their like elsewhere) undo the work in progress of the
+// objects above, then end the process by the same signal. A signal that was set to be ignored
+// when the program started stays ignored. The objects above call it themselves; calling it
+// more than once does nothing more.
+void arm_signal_cleanup();
+
+} // namespace ulk
