@@ -1,5 +1,6 @@
 #include "lekta/cli.hpp"
 
+#include "common/host.hpp"
 #include "common/output.hpp"
 #include "lekta/list.hpp"
 
@@ -46,7 +47,7 @@ int main_routine(std::span<char* const> args) {
         return finish(ulk::output_error(stdout));
     }
     const char* name = args[1];
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = ulk::open_stream(name, "rb");
     if (in == nullptr) {
         say("File %s not found!\n", name);
         return finish(ulk::output_error(stdout));

@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include "common/host.hpp"
 #include "common/output.hpp"
 
 #include "message.hpp"
@@ -31,7 +32,7 @@ void usage(std::FILE* out) {
 // Opens the file, reports on its header and closes it before the next word, so any number
 // of files can be named whatever the limit of open files.
 void report_named_file(const char* name, const settings& s, const streams& io) {
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = ulk::open_stream(name, "rb");
     if (in == nullptr) {
         fail(io.out, io.err, "%s: %s\n", name, std::strerror(errno));
         return;

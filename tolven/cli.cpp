@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include "common/host.hpp"
 #include "common/output.hpp"
 
 #include "messages.hpp"
@@ -132,7 +133,7 @@ bool process_file(const char* name, settings& s) {
     const auto in_size = static_cast<std::size_t>(size);
 
     std::printf("tolven: read file %s -> %s\n", name, s.out_name);
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = ulk::open_stream(name, "rb");
     if (!in) {
         error("read '%s': %s\n", name, std::strerror(errno));
         return true;
