@@ -1,104 +1,16 @@
 // Runs the built skavo over small files and compares standard output, standard error and the
 // exit status byte for byte.
-#include "cli.hpp"
 #include "skavo/cli.hpp"
-#include "ulk_builder.hpp"
+#include "skavo_cli.hpp"
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using testsupport::bytes;
-using testsupport::ulk_file;
-
-struct fixture {
-    std::string name;
-    bytes data;
-};
-
-struct cli_case {
-    const char* what;
-    std::vector<fixture> files;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status = 0;
-};
-
-testsupport::run_result run_in(const testsupport::scratch_dir& d,
-                               const std::vector<std::string>& args,
-                               testsupport::run_options opts = {}) {
-    opts.cwd = d.path();
-    return testsupport::run(SKAVO_PATH, args, opts);
-}
-
-void check_cases(const std::vector<cli_case>& cases) {
-    for (const auto& c : cases) {
-        testsupport::scratch_dir d;
-        for (const auto& f : c.files)
-            d.write(f.name, f.data);
-        const auto r = run_in(d, c.args);
-        EXPECT_EQ(r.out, c.out) << c.what;
-        EXPECT_EQ(r.err, c.err) << c.what;
-        EXPECT_EQ(r.status, c.status) << c.what;
-    }
-}
-
-bytes ulk(const std::function<void(ulk_file&)>& change = {}) {
-    ulk_file f;
-    if (change)
-        change(f);
-    return f.bytes();
-}
-
-// A header whose option list is given raw, end byte included or cut off.
-bytes with_option_list(const bytes& list, const bytes& after = {}) {
-    bytes b = ulk_file{}.header_bytes();
-    b.pop_back();
-    b.insert(b.end(), list.begin(), list.end());
-    b.insert(b.end(), after.begin(), after.end());
-    return b;
-}
-
-bytes first(const bytes& b, std::size_t n) {
-    return bytes(b.begin(), b.begin() + n);
-}
-
-// The report on the builder's default file: object, text at $1000, data at $2000, bss at
-// $3000, zero page at $0010, all empty, no stack size. The file is 33 bytes in all (header
-// 27, then the empty undefined list, tables and globals list), so its next-file address with
-// offset 0 is 4096 - 27 + 33 = 4102.
-std::string default_report(const std::string& name) {
-    return name + ": ulk version 0 object file\n"
-                  " mode: 1000 =[object][16bit][byte relocation][CPU 6502][align 1]\n"
-                  " text segment @ $1000 - $1000 [$0000 bytes]\n"
-                  " data segment @ $2000 - $2000 [$0000 bytes]\n"
-                  " bss  segment @ $3000 - $3000 [$0000 bytes]\n"
-                  " zero segment @ $0010 - $0010 [$0000 bytes]\n"
-                  " stack size $0000 bytes (i.e. unknown)\n";
-}
-
-const std::string usage_text =
-    "skavo: prints file information on 'ulk' files\n"
-    "  skavo [options] [filenames...]\n"
-    "options:\n"
-    "  -v        = print version number\n"
-    "  -h, -?    = print this help\n"
-    "  -P        = print the segment end addresses according to brol command line\n"
-    "              parameters '-b?'\n"
-    "  -a offset = print brol 'romable' parameter for another file behind this one\n"
-    "              in the same ROM. Add offset to start address.\n"
-    "  -A offset = same as '-a', but only print the start address of the next\n"
-    "              file in the ROM.\n";
+using namespace skavo_cli;
 
 TEST(SkavoCli, UsageAndEarlyEnd) {
     const fixture a{"a.ulk", ulk()};
@@ -422,97 +334,6 @@ TEST(SkavoCli, HugeFileSize) {
     const auto r = run_in(d, {"-A", "2147483647", "big", "-P", "-a0", "big"});
     EXPECT_EQ(r.out, "7147487716 \n-bd 8192 -bb 12288 -bz 16 -A 5000004069 \n");
     EXPECT_EQ(r.err, "");
-}
-
-// Writes data to a named pipe once a reader has opened it; killed if no reader comes.
-class fifo_writer {
-  public:
-    fifo_writer(const std::filesystem::path& p, const bytes& data) {
-        if (mkfifo(p.c_str(), 0600) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ != 0)
-            return;
-        const int fd = open(p.c_str(), O_WRONLY);
-        if (fd < 0)
-            _exit(1);
-        const ssize_t n = write(fd, data.data(), data.size());
-        close(fd);
-        _exit(n == static_cast<ssize_t>(data.size()) ? 0 : 1);
-    }
-    ~fifo_writer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-// A named pipe has no size to look up: the next-file address cannot be given, the -b
-// parameters can.
-TEST(SkavoCli, SizeCannotBeLookedUp) {
-    testsupport::scratch_dir d;
-    d.write("a.ulk", ulk());
-    {
-        fifo_writer w(d / "pipe", ulk());
-        ASSERT_TRUE(w.ok());
-        const auto r = run_in(d, {"-a0", "pipe", "a.ulk"});
-        EXPECT_EQ(r.out, "-A 4102 \n");
-        EXPECT_EQ(r.err, "skavo: pipe: Operation not supported\n");
-        EXPECT_EQ(r.status, 0);
-    }
-    std::filesystem::remove(d / "pipe");
-    {
-        fifo_writer w(d / "pipe", ulk());
-        ASSERT_TRUE(w.ok());
-        const auto r = run_in(d, {"-P", "pipe"});
-        EXPECT_EQ(r.out, "-bt 4096 -bd 8192 -bb 12288 -bz 16 \n");
-        EXPECT_EQ(r.err, "");
-    }
-}
-
-// Each file is closed before the next word: far more files than may be open at once.
-TEST(SkavoCli, MoreFilesThanDescriptors) {
-    testsupport::scratch_dir d;
-    std::vector<std::string> args{"-P"};
-    std::string want;
-    for (int i = 0; i < 64; ++i) {
-        const std::string name = "f" + std::to_string(i);
-        d.write(name, ulk([i](ulk_file& f) { f.data_base = static_cast<std::uint16_t>(i); }));
-        args.push_back(name);
-        want += "-bt 4096 -bd " + std::to_string(i) + " -bb 12288 -bz 16 \n";
-    }
-    const std::vector<std::string> names(args.begin() + 1, args.end());
-    args.push_back("-A0");
-    args.insert(args.end(), names.begin(), names.end());
-    for (int i = 0; i < 64; ++i)
-        want += "-bd " + std::to_string(i) + " -bb 12288 -bz 16 4102 \n";
-    testsupport::run_options opts;
-    opts.max_open_files = 16;
-    const auto r = run_in(d, args, opts);
-    EXPECT_EQ(r.out, want);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-}
-
-// A report that cannot be written is not a success.
-TEST(SkavoCli, OutputThatCannotBeWritten) {
-    testsupport::scratch_dir d;
-    std::vector<std::string> many;
-    for (int i = 0; i < 200; ++i)
-        many.push_back("a.ulk");
-    d.write("a.ulk", ulk());
-    for (const auto& args : {std::vector<std::string>{"-v"}, std::vector<std::string>{}, many}) {
-        testsupport::run_options opts;
-        opts.stdout_path = "/dev/full";
-        const auto r = run_in(d, args, opts);
-        EXPECT_EQ(r.status, skavo::exit_output_failed) << args.size();
-        EXPECT_EQ(r.err, "skavo: standard output: No space left on device\n") << args.size();
-    }
 }
 
 } // namespace

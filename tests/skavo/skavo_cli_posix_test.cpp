@@ -1,0 +1,111 @@
+// The skavo cases that need what only POSIX systems have: named pipes, a limit on open files,
+// /dev/full.
+#include "skavo/cli.hpp"
+#include "skavo_cli.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace skavo_cli;
+
+// Writes data to a named pipe once a reader has opened it; killed if no reader comes.
+class fifo_writer {
+  public:
+    fifo_writer(const std::filesystem::path& p, const bytes& data) {
+        if (mkfifo(p.c_str(), 0600) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ != 0)
+            return;
+        const int fd = open(p.c_str(), O_WRONLY);
+        if (fd < 0)
+            _exit(1);
+        const ssize_t n = write(fd, data.data(), data.size());
+        close(fd);
+        _exit(n == static_cast<ssize_t>(data.size()) ? 0 : 1);
+    }
+    ~fifo_writer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ok() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A named pipe has no size to look up: the next-file address cannot be given, the -b
+// parameters can.
+TEST(SkavoCli, SizeCannotBeLookedUp) {
+    testsupport::scratch_dir d;
+    d.write("a.ulk", ulk());
+    {
+        fifo_writer w(d / "pipe", ulk());
+        ASSERT_TRUE(w.ok());
+        const auto r = run_in(d, {"-a0", "pipe", "a.ulk"});
+        EXPECT_EQ(r.out, "-A 4102 \n");
+        EXPECT_EQ(r.err, "skavo: pipe: Operation not supported\n");
+        EXPECT_EQ(r.status, 0);
+    }
+    std::filesystem::remove(d / "pipe");
+    {
+        fifo_writer w(d / "pipe", ulk());
+        ASSERT_TRUE(w.ok());
+        const auto r = run_in(d, {"-P", "pipe"});
+        EXPECT_EQ(r.out, "-bt 4096 -bd 8192 -bb 12288 -bz 16 \n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Each file is closed before the next word: far more files than may be open at once.
+TEST(SkavoCli, MoreFilesThanDescriptors) {
+    testsupport::scratch_dir d;
+    std::vector<std::string> args{"-P"};
+    std::string want;
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        d.write(name, ulk([i](ulk_file& f) { f.data_base = static_cast<std::uint16_t>(i); }));
+        args.push_back(name);
+        want += "-bt 4096 -bd " + std::to_string(i) + " -bb 12288 -bz 16 \n";
+    }
+    const std::vector<std::string> names(args.begin() + 1, args.end());
+    args.push_back("-A0");
+    args.insert(args.end(), names.begin(), names.end());
+    for (int i = 0; i < 64; ++i)
+        want += "-bd " + std::to_string(i) + " -bb 12288 -bz 16 4102 \n";
+    testsupport::run_options opts;
+    opts.max_open_files = 16;
+    const auto r = run_in(d, args, opts);
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A report that cannot be written is not a success.
+TEST(SkavoCli, OutputThatCannotBeWritten) {
+    testsupport::scratch_dir d;
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back("a.ulk");
+    d.write("a.ulk", ulk());
+    for (const auto& args : {std::vector<std::string>{"-v"}, std::vector<std::string>{}, many}) {
+        testsupport::run_options opts;
+        opts.stdout_path = "/dev/full";
+        const auto r = run_in(d, args, opts);
+        EXPECT_EQ(r.status, skavo::exit_output_failed) << args.size();
+        EXPECT_EQ(r.err, "skavo: standard output: No space left on device\n") << args.size();
+    }
+}
+
+} // namespace
