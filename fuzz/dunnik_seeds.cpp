@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
         arc::builder().entry("dir/prog", runs(4, 400)).entry("..", "x").entry("", "").get(),
         arc::builder().entry(std::string(150, 'n'), runs(5, 100)).raw("tail").get(),
     };
-    for (std::size_t i = 7; i < data.size(); ++i)
-        archives.push_back(arc::builder().entry("e" + std::to_string(i), data[i]).get());
+    for (std::size_t i = 7; i < data.size(); ++i) {
+        // Built by appending: g++ 12 at -O2 warns falsely about "e" + std::to_string(i).
+        std::string name = "e";
+        name += std::to_string(i);
+        archives.push_back(arc::builder().entry(name, data[i]).get());
+    }
 
     // Stored names that Windows would take for a path, a drive, a stream or a device.
     std::vector<bytes> names;

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::arc::builder;
 using files = std::map<std::string, std::string>;
+using testsupport::extracted_name;
 
 testsupport::run_options at(const fs::path& cwd) {
     testsupport::run_options o;
@@ -31,7 +32,7 @@ files snapshot(const fs::path& dir) {
     files out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file())
-            out[fs::relative(e.path(), dir).string()] =
+            out[fs::relative(e.path(), dir).generic_string()] =
                 testsupport::as_string(testsupport::read_file(e.path()));
     return out;
 }
@@ -145,6 +146,7 @@ TEST(Create, WritesTheVersionByteAndAnEntryPerFile) {
          "",
          "Couldn't open file 'x' for reading!",
          {{"t.arc", empty_arc}}},
+#ifndef _WIN32 // where ':' names a drive or a stream
         {"a colon in the name is stored as a slash",
          {"c", "t.arc", "a:b"},
          {{"a:b", A}},
@@ -153,6 +155,7 @@ TEST(Create, WritesTheVersionByteAndAnEntryPerFile) {
          "",
          "",
          {{"a:b", A}, {"t.arc", builder().entry("a/b", A).str()}}},
+#endif
         {"a directory part is stored whole",
          {"c", "t.arc", "d/A", "./d/A"},
          {{"d/A", A}},
@@ -325,17 +328,17 @@ TEST(Read, ListsAndExtracts) {
          {{"t.arc", builder().entry("dir/prog", A).entry("a/b", B).str()}},
          {},
          0,
-         "dir:prog\na:b\n",
+         extracted_name("dir/prog\na/b\n"),
          "",
          {{"t.arc", builder().entry("dir/prog", A).entry("a/b", B).str()},
-          {"dir:prog", A},
-          {"a:b", B}}},
+          {extracted_name("dir/prog"), A},
+          {extracted_name("a/b"), B}}},
         {"listing shows the host name",
          {"l", "t.arc"},
          {{"t.arc", builder().entry("dir/prog", A).str()}},
          {},
          0,
-         "dir:prog\n",
+         extracted_name("dir/prog\n"),
          "",
          {{"t.arc", builder().entry("dir/prog", A).str()}}},
         {"an output file that cannot be made",
@@ -413,8 +416,7 @@ TEST(Read, EveryTruncationPointOfASoundArchive) {
         if (want.rejected)
             c.err = "Wrong Version!\n";
         for (const auto& e : want.entries) {
-            std::string host = e.name;
-            std::replace(host.begin(), host.end(), '/', ':');
+            const std::string host = extracted_name(e.name);
             c.out += host + "\n";
             c.after[host] = testsupport::as_string(e.data);
             if (!e.complete)

@@ -43,8 +43,8 @@ TEST(Cli, Cases) {
         {{"%s%d"}, "File %s%d not found!\n"},
         {{"-x"}, "10 print A+1\n"},
         {{"nodir/ten.prg"}, "File nodir/ten.prg not found!\n"},
-        // A directory opens but cannot be read: its end comes at once.
-        {{"folder"}, ""},
+        // A directory opens but cannot be read: its end comes at once. Windows does not open it.
+        {{"folder"}, testsupport::on_windows ? "File folder not found!\n" : ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0]);
@@ -63,8 +63,8 @@ TEST(Cli, LargeProgramListedWhole) {
     const auto res = run(LEKTA_PATH, {"big.prg"}, in(dir, (dir / "out").string()));
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.err, "");
-    EXPECT_TRUE(testsupport::as_string(testsupport::read_file(dir / "out")) ==
-                testsupport::lekta_reference(prog));
+    EXPECT_TRUE(testsupport::console_text(testsupport::as_string(
+                    testsupport::read_file(dir / "out"))) == testsupport::lekta_reference(prog));
 }
 
 } // namespace

@@ -266,7 +266,8 @@ TEST(SkavoCli, FilesThatAreRefused) {
          {{"a.ulk", good}},
          {"a.ulk/x"},
          "",
-         "skavo: a.ulk/x: Not a directory\n"},
+         testsupport::on_windows ? "skavo: a.ulk/x: No such file or directory\n"
+                                 : "skavo: a.ulk/x: Not a directory\n"},
     });
 }
 
@@ -285,7 +286,10 @@ TEST(SkavoCli, DirectoryNamedAsFile) {
     for (const auto& row : rows) {
         const auto r = run_in(d, {row.option, "sub", "a.ulk"});
         EXPECT_EQ(r.status, 0) << row.option;
-        EXPECT_EQ(r.err, "skavo: sub: not an ulk file!\n") << row.option;
+        // Windows refuses to open a directory for reading; POSIX opens it and the read fails.
+        EXPECT_EQ(r.err, testsupport::on_windows ? "skavo: sub: Permission denied\n"
+                                                 : "skavo: sub: not an ulk file!\n")
+            << row.option;
         EXPECT_EQ(r.out, row.out) << row.option;
     }
 }

@@ -76,16 +76,6 @@ HANDLE inheritable(const fs::path& p, DWORD access, DWORD disposition) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string without_cr(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    }
-    return out;
-}
-
 } // namespace
 
 bytes read_file(const fs::path& p) {
@@ -180,8 +170,8 @@ run_result run(const std::string& exe, const std::vector<std::string>& args,
     run_result r;
     r.status = static_cast<int>(code);
     if (opts.stdout_path.empty())
-        r.out = without_cr(as_string(read_file(out_path)));
-    r.err = without_cr(as_string(read_file(err_path)));
+        r.out = console_text(as_string(read_file(out_path)));
+    r.err = console_text(as_string(read_file(err_path)));
     return r;
 }
 

@@ -62,7 +62,9 @@ TEST_F(Tolven, OptionsAndMessages) {
           "tolven: basic: not an ulk file!\ntolven: pet: not an ulk file!\n"}},
         {{"m6000"}, {read_line("m6000"), "tolven: m6000: 32 bit size not supported\n"}},
         {{"m4000"}, {read_line("m4000"), "tolven: m4000: pagewise relocation not supported\n"}},
-        {{"sub"}, {read_line("sub"), "tolven: sub: not an ulk file!\n"}},
+        {{"sub"},
+         {read_line("sub"), testsupport::on_windows ? "tolven: read 'sub': Permission denied\n"
+                                                    : "tolven: sub: not an ulk file!\n"}},
     };
     for (const auto& r : rows) {
         check(run(r.args), r.want, joined(r.args));
