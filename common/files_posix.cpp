@@ -286,10 +286,12 @@ bool refused(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
+#if ULK_LINUX_CALLS
 // Errors of an O_TMPFILE open that mean the file system or system lacks it.
 bool no_unnamed_files(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT;
 }
+#endif
 
 } // namespace
 
@@ -464,7 +466,7 @@ void file_state::discard() {
         break;
     case write_mode::in_place:
         if (fd >= 0)
-            (void)restore_bytes(fd, kept.get(), kept_fd, plan.kept_length);
+            (void)restore_bytes(fd, kept.get(), kept_fd, old.st_size);
         plan.restore = 0;
         break;
     case write_mode::append:
@@ -620,28 +622,31 @@ int file_state::commit_temp() {
         plan.unlink_temp = set_path(plan.temp, temp) ? 1 : 0;
     }
 #endif
-    if (const int err = close_fd(fd)) {
-        fd = -1;
+    // A failure that the system reports only at close (as NFS may) is met on a duplicate, while
+    // the file is still ours to read back.
+    const int copy = ::dup(fd);
+    if (copy < 0)
+        return last_error();
+    if (const int err = close_fd(copy))
         return err;
-    }
-    fd = -1;
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = last_error();
         if (!existed || !refused(err))
             return err;
         // The directory lets us make files but not replace this one (a sticky directory).
-        const int from = open_retry(temp.c_str(), O_RDONLY | O_NOCTTY);
         ::unlink(temp.c_str());
         named = false;
         plan.unlink_temp = 0;
-        if (from < 0)
-            return last_error();
+        const int from = fd;
+        fd = -1;
         mode = write_mode::direct;
         return copy_in_place(from);
     }
     named = false;
     plan.unlink_temp = 0;
     done = true;
+    close_fd(fd); // the new file is in place, whole
+    fd = -1;
     return 0;
 }
 
@@ -723,7 +728,7 @@ replacement replacement::begin(const char* name, bool lock) {
 #if ULK_LINUX_CALLS
     // Naming the file later goes through /proc; without it, the file gets a name at once.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        s.fd = open_retry(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        s.fd = open_retry(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
         err = s.fd < 0 ? last_error() : 0;
         unnamed = s.fd >= 0 || !no_unnamed_files(err);
     }
@@ -733,7 +738,7 @@ replacement replacement::begin(const char* name, bool lock) {
         err = EEXIST;
         for (int i = 0; i < max_temp_tries && err == EEXIST; ++i) {
             s.temp = temp_name(dir);
-            s.fd = open_retry(s.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+            s.fd = open_retry(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0600);
             err = s.fd < 0 ? last_error() : 0;
         }
         if (s.fd >= 0) {

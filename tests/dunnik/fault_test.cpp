@@ -3,6 +3,7 @@
 #include "archive_builder.hpp"
 #include "cli.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -89,6 +90,17 @@ bool unshare_works() {
     return r.status == 0;
 }
 
+// Skips the case where unshare_works() is false; under CI=true it fails instead.
+#define NEED_PRIVATE_TMPFS()                                                                       \
+    do {                                                                                           \
+        if (!unshare_works()) {                                                                    \
+            const char* ci = std::getenv("CI");                                                    \
+            if (ci && std::string(ci) == "true")                                                   \
+                FAIL() << "no private mount namespace with a tmpfs here (unshare -m)";             \
+            GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";           \
+        }                                                                                          \
+    } while (0)
+
 testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, const std::string& size,
                                        const std::string& script) {
     fs::create_directories(dir / "mnt");
@@ -98,8 +110,7 @@ testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, cons
 }
 
 TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
-    if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    NEED_PRIVATE_TMPFS();
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -122,8 +133,7 @@ TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
 }
 
 TEST(FullDisk, FailedAddCutsTheArchiveBack) {
-    if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    NEED_PRIVATE_TMPFS();
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
@@ -140,8 +150,7 @@ TEST(FullDisk, FailedAddCutsTheArchiveBack) {
 }
 
 TEST(FullDisk, FailedExtractIsReportedAndTheNextEntriesFollow) {
-    if (!unshare_works())
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    NEED_PRIVATE_TMPFS();
     testsupport::scratch_dir dir;
     const auto arc =
         builder().entry("big", noise(400000)).entry("small", "tiny").entry("empty", "").get();

@@ -1,0 +1,212 @@
+// The file layer called directly: what each way of writing leaves on disk when it succeeds,
+// fails or is abandoned half-way.
+#include "cli.hpp"
+#include "common/files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::as_bytes;
+using testsupport::bytes;
+using testsupport::read_file;
+
+std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_ino;
+}
+
+// Sets the umask while it lives.
+struct umask_scope {
+    explicit umask_scope(mode_t m) : old(::umask(m)) {}
+    ~umask_scope() { ::umask(old); }
+    mode_t old;
+};
+
+TEST(WholeFile, NewFilesTakeTheUmaskAndOldFilesKeepTheirBits) {
+    testsupport::scratch_dir d;
+    const bytes data = as_bytes("contents");
+    {
+        umask_scope u(027);
+        const auto r = ulk::write_whole_file((d / "new").c_str(), data);
+        EXPECT_EQ(r.status, ulk::write_status::written);
+        EXPECT_EQ(r.error, 0);
+    }
+    EXPECT_EQ(mode_of(d / "new"), 0640u);
+    EXPECT_EQ(read_file(d / "new"), data);
+
+    d.write("old", as_bytes("old"));
+    ::chmod((d / "old").c_str(), 0751);
+    const auto r = ulk::write_whole_file((d / "old").c_str(), data);
+    EXPECT_EQ(r.status, ulk::write_status::written);
+    EXPECT_EQ(mode_of(d / "old"), 0751u);
+    EXPECT_EQ(read_file(d / "old"), data);
+    EXPECT_EQ(listing(d.path()), (std::vector<std::string>{"new", "old"}));
+}
+
+TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
+    testsupport::scratch_dir d;
+    fs::create_directory(d / "sub");
+    struct failure {
+        std::string name;
+        ulk::write_status status;
+        int error;
+    };
+    const failure cases[] = {
+        {"", ulk::write_status::open_failed, ENOENT},
+        {(d / "sub").string(), ulk::write_status::open_failed, EISDIR},
+        {(d / "sub/").string(), ulk::write_status::open_failed, EISDIR},
+        {(d / "missing/x").string(), ulk::write_status::open_failed, ENOENT},
+        {"/dev/full", ulk::write_status::write_failed, ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = ulk::write_whole_file(c.name.c_str(), as_bytes("x"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error, c.error);
+    }
+    EXPECT_EQ(listing(d.path()), std::vector<std::string>{"sub"});
+}
+
+TEST(Replacement, AbandonedLeavesTheOldFileAndNothingElse) {
+    testsupport::scratch_dir d;
+    d.write("f", as_bytes("old"));
+    const ino_t ino = inode_of(d / "f");
+    {
+        auto r = ulk::replacement::begin((d / "f").c_str(), true);
+        ASSERT_TRUE(r.is_open());
+        EXPECT_EQ(r.write(as_bytes("new contents")), 0);
+    }
+    EXPECT_EQ(read_file(d / "f"), as_bytes("old"));
+    EXPECT_EQ(inode_of(d / "f"), ino);
+    EXPECT_EQ(listing(d.path()), std::vector<std::string>{"f"});
+}
+
+TEST(Replacement, RewindDropsTheBytesAfterThePoint) {
+    testsupport::scratch_dir d;
+    d.write("f", as_bytes("a much longer old file"));
+    auto r = ulk::replacement::begin((d / "f").c_str(), false);
+    ASSERT_TRUE(r.is_open());
+    EXPECT_EQ(r.write(as_bytes("keep")), 0);
+    EXPECT_EQ(r.write(as_bytes("drop")), 0);
+    EXPECT_EQ(r.position(), 8u);
+    EXPECT_EQ(r.rewind(4), 0);
+    EXPECT_EQ(r.rewind(5), EINVAL);
+    EXPECT_EQ(r.write(as_bytes("!")), 0);
+    EXPECT_EQ(r.commit(), 0);
+    EXPECT_EQ(read_file(d / "f"), as_bytes("keep!"));
+}
+
+TEST(Appender, AbandonedCutsBackAndReadsOnlyTheOldBytes) {
+    testsupport::scratch_dir d;
+    d.write("a", as_bytes("old"));
+    {
+        auto a = ulk::appender::begin((d / "a").c_str());
+        ASSERT_TRUE(a.is_open());
+        EXPECT_EQ(a.old_length(), 3u);
+        EXPECT_EQ(a.write(as_bytes("new")), 0);
+        EXPECT_EQ(a.rewind(2), EINVAL) << "below the old length";
+        std::uint8_t buf[16];
+        const auto r = a.read_existing(buf);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(bytes(buf, buf + r.count), as_bytes("old"));
+    }
+    EXPECT_EQ(read_file(d / "a"), as_bytes("old"));
+    {
+        auto a = ulk::appender::begin((d / "a").c_str());
+        EXPECT_EQ(a.write(as_bytes("12")), 0);
+        EXPECT_EQ(a.write(as_bytes("34")), 0);
+        EXPECT_EQ(a.rewind(5), 0);
+        EXPECT_EQ(a.commit(), 0);
+    }
+    EXPECT_EQ(read_file(d / "a"), as_bytes("old12"));
+}
+
+TEST(Appender, AbandonedRemovesTheFileItMadeButNotTheLink) {
+    testsupport::scratch_dir d;
+    fs::create_directory(d / "real");
+    fs::create_symlink("real/new", d / "link");
+    {
+        auto a = ulk::appender::begin((d / "link").c_str());
+        ASSERT_TRUE(a.is_open());
+        EXPECT_EQ(a.old_length(), 0u);
+        EXPECT_EQ(a.write(as_bytes("partial")), 0);
+        EXPECT_TRUE(fs::exists(d / "real/new"));
+    }
+    EXPECT_TRUE(fs::is_symlink(d / "link"));
+    EXPECT_TRUE(fs::is_empty(d / "real"));
+}
+
+TEST(CreateFresh, OnlyRegularFilesAreReplacedAndByANewFile) {
+    testsupport::scratch_dir d;
+    d.write("target", as_bytes("keep"));
+    fs::create_symlink("target", d / "link");
+    fs::create_symlink("nowhere", d / "dangling");
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
+    fs::create_directory(d / "dir");
+    for (const char* name : {"link", "dangling", "fifo", "dir"}) {
+        SCOPED_TRACE(name);
+        auto f = ulk::create_fresh((d / name).c_str());
+        EXPECT_FALSE(f.is_open());
+        EXPECT_NE(f.error(), 0);
+    }
+    EXPECT_EQ(read_file(d / "target"), as_bytes("keep"));
+    EXPECT_FALSE(fs::exists(d / "nowhere"));
+
+    d.write("reg", as_bytes("old"));
+    fs::create_hard_link(d / "reg", d / "other");
+    auto f = ulk::create_fresh((d / "reg").c_str());
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.write(as_bytes("new")), 0);
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(read_file(d / "reg"), as_bytes("new"));
+    EXPECT_EQ(read_file(d / "other"), as_bytes("old"));
+    EXPECT_NE(inode_of(d / "reg"), inode_of(d / "other"));
+}
+
+TEST(Input, ReadsToTheEndAndKeepsTheOpenError) {
+    testsupport::scratch_dir d;
+    d.write("f", as_bytes("12345"));
+    auto f = ulk::open_input((d / "f").c_str());
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.size(), std::optional<std::uint64_t>(5));
+    std::uint8_t buf[4];
+    auto r = f.read(buf);
+    EXPECT_EQ(r.count, 4u);
+    EXPECT_EQ(r.error, 0);
+    r = f.read(buf);
+    EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(r.error, 0);
+
+    const auto missing = ulk::open_input((d / "missing").c_str());
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_EQ(missing.error(), ENOENT);
+    auto dir = ulk::open_input(d.path().c_str());
+    ASSERT_TRUE(dir.is_open());
+    EXPECT_EQ(dir.size(), std::nullopt);
+    EXPECT_EQ(dir.read(buf).error, EISDIR);
+}
+
+} // namespace
