@@ -21,9 +21,49 @@ endfunction()
 # How the programs are linked outside sanitizer and fuzz builds: the C++ runtime linked in, and
 # only the parts of it that are used. A run then maps no shared C++ library and touches far
 # fewer pages of code, which counts for programs that build scripts start thousands of times.
-function(ulk_program target)
-    if(NOT ULK_SANITIZE AND NOT ULK_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+# ULK_STATIC links everything in, the C library too (with MinGW also the threads library), so
+# that the programs start on any system of their kind. Each option is tried with the linker in
+# use first: one it refuses, such as --gc-sections with the linkers of macOS and the BSDs, is
+# left out (or its counterpart taken) instead of failing the build.
+include(CheckLinkerFlag)
+
+# ulk_first_linker_flag(OUT FLAG...): OUT is the first FLAG that the linker accepts, or empty.
+function(ulk_first_linker_flag out)
+    foreach(flag ${ARGN})
+        string(MAKE_C_IDENTIFIER "ULK_LINKER_ACCEPTS${flag}" accepted)
+        check_linker_flag(CXX "${flag}" ${accepted})
+        if(${accepted})
+            set(${out} "${flag}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(ULK_PROGRAM_LINK_OPTIONS "")
+if(ULK_STATIC AND (ULK_SANITIZE OR ULK_FUZZ))
+    message(FATAL_ERROR "ULK_STATIC cannot be combined with ULK_SANITIZE or ULK_FUZZ")
+endif()
+if(ULK_STATIC AND NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "ULK_STATIC is known only to the GCC and Clang compiler drivers, "
+        "not to ${CMAKE_CXX_COMPILER_ID}")
+endif()
+if(NOT ULK_SANITIZE AND NOT ULK_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    if(ULK_STATIC)
+        ulk_first_linker_flag(flag -static)
+        if(NOT flag)
+            message(FATAL_ERROR "ULK_STATIC: the linker refuses -static (are the static C and "
+                "C++ libraries installed?)")
+        endif()
+        list(APPEND ULK_PROGRAM_LINK_OPTIONS ${flag})
     endif()
+    foreach(choices "-static-libstdc++" "-static-libgcc" "-Wl,--gc-sections;-Wl,-dead_strip")
+        ulk_first_linker_flag(flag ${choices})
+        list(APPEND ULK_PROGRAM_LINK_OPTIONS ${flag})
+    endforeach()
+endif()
+
+function(ulk_program target)
+    target_link_options(${target} PRIVATE ${ULK_PROGRAM_LINK_OPTIONS})
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -79,6 +79,12 @@ bytes sample_prg() {
     return b;
 }
 
+// The listing of sample_prg as a person types it: atkel turns it into sample.prg.
+bytes sample_bas() {
+    const std::string text = "10 print \"HELLO\"\n20 goto 10\n";
+    return bytes(text.begin(), text.end());
+}
+
 // A 16 by 8 bitmap with long runs of 00 and FF, a few F7 bytes and a short irregular stretch.
 bytes sample_logo() {
     bytes b;
@@ -108,8 +114,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = write(dir, "sample.ulk", sample_ulk()) &&
-                    write(dir, "sample.prg", sample_prg()) &&
-                    write(dir, "sample.arc", sample_arc());
+    const bool ok =
+        write(dir, "sample.ulk", sample_ulk()) && write(dir, "sample.prg", sample_prg()) &&
+        write(dir, "sample.bas", sample_bas()) && write(dir, "sample.arc", sample_arc());
     return ok ? 0 : 1;
 }

@@ -81,6 +81,7 @@ for rel in "${programs[@]}"; do
     tolven) run_check "$rel" 0 prefix 'tolven version 0.2' -v ;;
     dunnik) run_check "$rel" 1 exact "$dunnik_usage" ;;
     lekta) run_check "$rel" 0 exact $'usage: morvel file\n' ;;
+    atkel) run_check "$rel" 0 prefix 'atkel version 0.3' -v ;;
     *) fail "no check known for program $rel" ;;
     esac
 done

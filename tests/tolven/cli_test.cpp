@@ -24,7 +24,7 @@ TEST_F(Tolven, OptionsAndMessages) {
     dir.write("m4000", m.bytes());
     fs::create_directory(dir / "sub");
     const std::string version =
-        "tolven version 0.2 (ulktools 0.2.0, 6502/65816 ulk object relocator)\n";
+        "tolven version 0.2 (ulktools 0.3.0, 6502/65816 ulk object relocator)\n";
     const std::string read_fail = ": No such file or directory\n";
     struct row {
         strings args;

@@ -1,0 +1,123 @@
+#include "atkel/options.hpp"
+
+namespace atkel {
+
+namespace {
+
+std::optional<unsigned> digit_value(char c, unsigned base) {
+    unsigned v = 0;
+    if (c >= '0' && c <= '9')
+        v = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        v = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        v = static_cast<unsigned>(c - 'A' + 10);
+    else
+        return std::nullopt;
+    if (v >= base)
+        return std::nullopt;
+    return v;
+}
+
+// The value of an option: the text glued to its letter, else the next word, which is used up;
+// nullptr when the option is the last word.
+const char* option_value(const char* word, std::span<const char* const> args, std::size_t& i) {
+    if (word[2] != '\0')
+        return word + 2;
+    if (i + 1 < args.size())
+        return args[++i];
+    return nullptr;
+}
+
+options failure(std::string text) {
+    options o;
+    o.what = action::error;
+    o.error = std::move(text);
+    return o;
+}
+
+} // namespace
+
+std::optional<std::uint16_t> parse_address(std::string_view text) {
+    unsigned base = 10;
+    if (text.starts_with('$')) {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        const auto d = digit_value(c, base);
+        if (!d)
+            return std::nullopt;
+        value = value * base + *d;
+        if (value > 0xFFFF)
+            return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string default_output(std::string_view input) {
+#ifdef _WIN32
+    const std::size_t slash = input.find_last_of("/\\:");
+#else
+    const std::size_t slash = input.find_last_of('/');
+#endif
+    const std::size_t part = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = input.find_last_of('.');
+    std::string name(input);
+    if (dot != std::string_view::npos && dot > part)
+        name.resize(dot);
+    return name + ".prg";
+}
+
+options read_options(std::span<const char* const> args) {
+    options o;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const char* word = args[i];
+        const std::string_view w = word;
+        // "-" alone names standard input.
+        if (options_ended || w.size() < 2 || w[0] != '-') {
+            if (o.s.input != nullptr)
+                return failure("more than one input file: '" + std::string(o.s.input) + "' and '" +
+                               std::string(w) + "'");
+            o.s.input = word;
+            continue;
+        }
+        if (w == "--") {
+            options_ended = true;
+        } else if (w == "-h") {
+            o.what = action::help;
+            return o;
+        } else if (w == "-v") {
+            o.what = action::version;
+            return o;
+        } else if (w[1] == 'a') {
+            const char* value = option_value(word, args, i);
+            if (value == nullptr)
+                return failure("option -a needs a load address");
+            const auto load = parse_address(value);
+            if (!load)
+                return failure("bad load address '" + std::string(value) +
+                               "': 0 to 65535, decimal or hexadecimal after $ or 0x");
+            o.s.load = *load;
+        } else if (w[1] == 'o') {
+            const char* value = option_value(word, args, i);
+            if (value == nullptr || *value == '\0')
+                return failure("option -o needs a file name");
+            o.s.output = value;
+        } else {
+            return failure("unknown option '" + std::string(w) + "'");
+        }
+    }
+    if (o.s.input == nullptr)
+        return failure("no input file");
+    return o;
+}
+
+} // namespace atkel

@@ -1,0 +1,47 @@
+// atkel's command line: the words after the program name, read into a plain settings value.
+#pragma once
+
+#include "atkel/tokenise.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace atkel {
+
+// What a run works with.
+struct settings {
+    std::uint16_t load = default_load;
+    const char* input = nullptr;  // "-" is standard input
+    const char* output = nullptr; // nullptr: the default; "-" is standard output
+};
+
+enum class action {
+    run,     // tokenise settings.input
+    help,    // print the usage text
+    version, // print the version line
+    error,   // a command-line error, described in error
+};
+
+struct options {
+    action what = action::run;
+    settings s;
+    std::string error;
+};
+
+// Walks the words once from left to right and stops at the first -h, -v or error. Options may
+// stand before or after the file name; a word "--" ends them. The value of -a and -o is glued
+// to the letter or is the next word, whatever that word begins with.
+[[nodiscard]] options read_options(std::span<const char* const> args);
+
+// A load address: decimal, or hexadecimal after "$", "0x" or "0X"; nothing when the text is
+// not one of these or the value is above 65535.
+[[nodiscard]] std::optional<std::uint16_t> parse_address(std::string_view text);
+
+// The output name made from an input name: its extension (a last '.' within the last part of
+// the path, not at that part's start) replaced by ".prg", or ".prg" added when it has none.
+[[nodiscard]] std::string default_output(std::string_view input);
+
+} // namespace atkel

@@ -1,0 +1,10 @@
+# Tokenises examples/sample.bas and fails unless the result is examples/sample.prg.
+file(REMOVE ${OUT})
+execute_process(COMMAND ${ATKEL} -o ${OUT} ${SRC}/sample.bas RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "atkel failed on examples/sample.bas: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SRC}/sample.prg ${OUT} RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "atkel turns examples/sample.bas into other bytes than examples/sample.prg")
+endif()

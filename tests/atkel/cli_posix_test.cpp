@@ -1,0 +1,65 @@
+// What the command-line cases cannot show and only POSIX systems have: a full device, and a
+// full disk made with a private tmpfs.
+#include "cli.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::run;
+using testsupport::scratch_dir;
+
+testsupport::run_options in(const scratch_dir& dir, const std::string& stdout_path = "") {
+    testsupport::run_options o;
+    o.cwd = dir.path();
+    o.stdout_path = stdout_path;
+    return o;
+}
+
+TEST(Cli, LostStandardOutputIsAFailure) {
+    const scratch_dir dir;
+    dir.write("p.bas", testsupport::as_bytes("10 print\n"));
+    const std::string full = "atkel: standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", "-", "p.bas"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"-v"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto res = run(ATKEL_PATH, args, in(dir, "/dev/full"));
+        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.err, full);
+    }
+}
+
+// A full disk: the old output file stays as it was, and no temporary file is left behind.
+TEST(Cli, FullDiskKeepsTheOldOutput) {
+    const scratch_dir dir;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += std::to_string(i) + " print \"" + std::string(40, 'A') + "\"\n";
+    dir.write("p.bas", testsupport::as_bytes(text));
+    const testsupport::bytes old = testsupport::as_bytes("the old program");
+    dir.write("old.prg", old);
+    std::filesystem::create_directories(dir / "mnt");
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=64k tmpfs mnt || exit 99; cp old.prg mnt/p.prg; "
+        "dd if=/dev/zero of=mnt/fill bs=4k 2>/dev/null || true; "
+        "set +e; \"$1\" -o mnt/p.prg p.bas; st=$?; set -e; "
+        "rm mnt/fill; mkdir after; cp mnt/* after/; exit $st";
+    const auto res = run("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", ATKEL_PATH}, in(dir));
+    if (res.status == 99 || res.err.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err, "atkel: mnt/p.prg: " + std::string(std::strerror(ENOSPC)) + "\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "after"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"p.prg"}) << "the temporary file must be gone";
+    EXPECT_EQ(testsupport::read_file(dir / "after" / "p.prg"), old);
+}
+
+} // namespace

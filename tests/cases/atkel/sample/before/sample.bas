@@ -1,0 +1,2 @@
+10 print "HELLO"
+20 goto 10
