@@ -15,6 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# printf and friends as C99 has them (%zu, %lld), from MinGW's own library rather than msvcrt.
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+
 # -static-libstdc++ and -static-libgcc still leave libwinpthread-1.dll behind; -static takes
 # the thread library in as well. Tests and tools get the same, so that wine runs them as they are.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
