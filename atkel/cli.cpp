@@ -4,11 +4,9 @@
 #include "atkel/tokenise.hpp"
 #include "common/files.hpp"
 #include "common/host.hpp"
-#include "common/message.hpp"
-#include "common/output.hpp"
+#include "common/report.hpp"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,66 +24,46 @@ constexpr const char* usage_line = "usage: atkel [-a address] [-o file] file\n";
 // The listing is read this many bytes at a time.
 constexpr std::size_t block_size = 64 * 1024;
 
-// Every message of atkel: "atkel: " and the text, in one write to err once out is flushed.
-[[gnu::format(printf, 3, 4)]] void say(std::FILE* out, std::FILE* err, const char* fmt, ...) {
-    std::va_list ap;
-    va_start(ap, fmt);
-    ulk::vreport_line(out, err, "atkel: ", fmt, ap);
-    va_end(ap);
-}
-
-void usage(std::FILE* out) {
-    std::fputs(usage_line, out);
-    std::fputs("Turns a BASIC listing into a tokenised Commodore BASIC V2 program file.\n"
-               "  -a address  load address, decimal or hexadecimal after $ or 0x\n"
-               "              (default $0801, the C64; $0401 PET, $1001 VIC-20, $1C01 C128)\n"
-               "  -o file     output file, - for standard output\n"
-               "              (default: the input's name with the extension .prg)\n"
-               "  -h          print this help\n"
-               "  -v          print the version\n"
-               "The file - is standard input; the program then goes to standard output.\n",
-               out);
-}
-
-// Text printed on out that did not arrive there is a failed run.
-int finish_out(std::FILE* out, std::FILE* err, int status) {
-    if (const int e = ulk::output_error(out)) {
-        say(nullptr, err, "standard output: %s\n", std::strerror(e));
-        return exit_failure;
-    }
-    return status;
+void usage(ulk::reporter& rep) {
+    rep.write(usage_line);
+    rep.write("Turns a BASIC listing into a tokenised Commodore BASIC V2 program file.\n"
+              "  -a address  load address, decimal or hexadecimal after $ or 0x\n"
+              "              (default $0801, the C64; $0401 PET, $1001 VIC-20, $1C01 C128)\n"
+              "  -o file     output file, - for standard output\n"
+              "              (default: the input's name with the extension .prg)\n"
+              "  -h          print this help\n"
+              "  -v          print the version\n"
+              "The file - is standard input; the program then goes to standard output.\n");
 }
 
 // Turns the tokeniser's findings into message lines about the named input.
-class reporter final : public problem_sink {
+class problem_lines final : public problem_sink {
   public:
-    reporter(std::FILE* out, std::FILE* err, const char* name)
-        : out_(out), err_(err), name_(name) {}
+    problem_lines(ulk::reporter& rep, const char* name) : rep_(rep), name_(name) {}
 
     void report(const problem& p) override {
         switch (p.kind) {
         case problem_kind::number_expected:
-            say(out_, err_, "%s:%zu: line number expected\n", name_, p.line);
+            rep_.fail("%s:%zu: line number expected\n", name_, p.line);
             break;
         case problem_kind::number_out_of_range:
-            say(out_, err_, "%s:%zu: line number out of range\n", name_, p.line);
+            rep_.fail("%s:%zu: line number out of range\n", name_, p.line);
             break;
         case problem_kind::nul_byte:
-            say(out_, err_, "%s:%zu: NUL byte in line\n", name_, p.line);
+            rep_.fail("%s:%zu: NUL byte in line\n", name_, p.line);
             break;
         case problem_kind::not_rising:
-            say(out_, err_, "%s:%zu: warning: line number %u does not rise above %u\n", name_,
-                p.line, p.number, p.previous);
+            rep_.fail("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
+                      p.number, p.previous);
             break;
         case problem_kind::too_big:
-            say(out_, err_, "%s: program does not fit below $10000\n", name_);
+            rep_.fail("%s: program does not fit below $10000\n", name_);
             break;
         }
     }
 
   private:
-    std::FILE* out_;
-    std::FILE* err_;
+    ulk::reporter& rep_;
     const char* name_;
 };
 
@@ -115,19 +93,19 @@ int read_all(ulk::input_file& in, tokeniser& t) {
     }
 }
 
-int convert(const settings& s, std::FILE* out, std::FILE* err) {
+int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     const bool from_stdin = std::strcmp(s.input, "-") == 0;
     const char* shown = from_stdin ? "standard input" : s.input;
     std::string out_name = s.output != nullptr ? s.output : from_stdin ? "-" : "";
     if (out_name.empty()) {
         out_name = default_output(s.input);
         if (out_name == s.input) {
-            say(out, err, "%s: the output would replace the input; name another with -o\n", shown);
-            return exit_failure;
+            rep.fail("%s: the output would replace the input; name another with -o\n", shown);
+            return ulk::exit_failure;
         }
     }
 
-    reporter problems(out, err, shown);
+    problem_lines problems(rep, shown);
     tokeniser t(s.load, problems);
     int read_error = 0;
     if (from_stdin) {
@@ -137,54 +115,54 @@ int convert(const settings& s, std::FILE* out, std::FILE* err) {
     } else {
         ulk::input_file in = ulk::open_input(s.input);
         if (!in.is_open()) {
-            say(out, err, "%s: %s\n", shown, std::strerror(in.error()));
-            return exit_failure;
+            rep.fail("%s: %s\n", shown, std::strerror(in.error()));
+            return ulk::exit_failure;
         }
         read_error = read_all(in, t);
     }
     if (read_error != 0) {
-        say(out, err, "%s: %s\n", shown, std::strerror(read_error));
-        return exit_failure;
+        rep.fail("%s: %s\n", shown, std::strerror(read_error));
+        return ulk::exit_failure;
     }
     t.finish();
     if (!t.ok())
-        return exit_failure;
+        return ulk::exit_failure;
 
     const std::span<const std::uint8_t> program = t.program();
     if (out_name == "-") {
         // Program bytes: no LF may become CR LF on the way.
         ulk::set_binary(out);
-        std::fwrite(program.data(), 1, program.size(), out);
-        return finish_out(out, err, exit_ok);
+        rep.write(program);
+        return ulk::exit_ok;
     }
     // The old file stays as it was unless every byte of the new one is in place.
     const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
     if (w.status != ulk::write_status::written) {
-        say(out, err, "%s: %s\n", out_name.c_str(), std::strerror(w.error));
-        return exit_failure;
+        rep.fail("%s: %s\n", out_name.c_str(), std::strerror(w.error));
+        return ulk::exit_failure;
     }
-    return exit_ok;
+    return ulk::exit_ok;
 }
 
 } // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    ulk::reporter rep("atkel: ", out, err);
     const options o = read_options(args);
     switch (o.what) {
     case action::help:
-        usage(out);
-        return finish_out(out, err, exit_ok);
+        usage(rep);
+        return rep.finish(ulk::exit_ok);
     case action::version:
-        std::fputs("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n",
-                   out);
-        return finish_out(out, err, exit_ok);
+        rep.write("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n");
+        return rep.finish(ulk::exit_ok);
     case action::error:
-        say(out, err, "%s\n%s", o.error.c_str(), usage_line);
-        return exit_usage;
+        rep.fail("%s\n%s", o.error.c_str(), usage_line);
+        return rep.finish(ulk::exit_usage);
     case action::run:
         break;
     }
-    return convert(o.s, out, err);
+    return rep.finish(convert(o.s, out, rep));
 }
 
 } // namespace atkel

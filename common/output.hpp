@@ -1,5 +1,5 @@
-// The fate of a program's buffered output: a failed write may surface at any flush, and the
-// first failure's error number is kept so that the last report names the real cause.
+// For code that still writes to standard output on its own rather than through ulk::reporter:
+// the error number of a failed flush is kept here, and the run's reporter takes it at the end.
 #pragma once
 
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 namespace ulk {
 
-inline int& first_output_error() {
+inline int& stray_output_error() {
     static int error = 0;
     return error;
 }
@@ -15,16 +15,8 @@ inline int& first_output_error() {
 // Flushes out, remembering the error number of the first flush that failed.
 inline void flush_output(std::FILE* out) {
     errno = 0;
-    if (std::fflush(out) != 0 && first_output_error() == 0)
-        first_output_error() = errno != 0 ? errno : EIO;
-}
-
-// After the last write: 0 when everything written to out reached it, else an error number.
-inline int output_error(std::FILE* out) {
-    flush_output(out);
-    if (std::ferror(out) == 0)
-        return 0;
-    return first_output_error() != 0 ? first_output_error() : EIO;
+    if (std::fflush(out) != 0 && stray_output_error() == 0)
+        stray_output_error() = errno != 0 ? errno : EIO;
 }
 
 } // namespace ulk

@@ -1,7 +1,8 @@
 #include "archive.hpp"
 
+#include "common/zero_search.hpp"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace dunnik {
@@ -9,36 +10,20 @@ namespace dunnik {
 namespace {
 
 // Word-at-a-time scanning: eight bytes are loaded into a 64-bit word and tested together.
-using word = std::uint64_t;
-constexpr std::size_t word_bytes = sizeof(word);
-constexpr word ones = 0x0101010101010101u;
-constexpr word low7 = 0x7F7F7F7F7F7F7F7Fu;
-
-word load(std::span<const std::uint8_t> data, std::size_t at) {
-    word w;
-    std::memcpy(&w, data.subspan(at, word_bytes).data(), word_bytes);
-    return w;
-}
-
-// 0x80 in every byte of v that is zero, 0 in the others (exact, with no carries between bytes).
-word zero_bytes(word v) {
-    return ~(((v & low7) + low7) | v | low7);
-}
-
-// Index, in memory order, of the first byte flagged by zero_bytes (mask not 0).
-std::size_t first_flagged(word mask) {
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-}
+using ulk::first_flagged;
+using ulk::load_word;
+using ulk::low7;
+using ulk::ones;
+using ulk::word;
+using ulk::word_bytes;
+using ulk::zero_bytes;
 
 // The first index from `from` on whose byte differs from b; data.size() when there is none.
 std::size_t run_end(std::span<const std::uint8_t> data, std::size_t from, std::uint8_t b) {
     std::size_t p = from;
     const word pattern = ones * b;
     while (data.size() - p >= word_bytes) {
-        const word diff = load(data, p) ^ pattern;
+        const word diff = load_word(data, p) ^ pattern;
         if (diff != 0)
             return p + first_flagged(~zero_bytes(diff) & ~low7);
         p += word_bytes;
@@ -60,10 +45,10 @@ std::size_t find_code(std::span<const std::uint8_t> data, std::size_t from, std:
     std::size_t p = from;
     // The word at p + 3 reaches p + 10, which is below limit + 3 <= data.size().
     while (limit - p >= word_bytes) {
-        const word a = load(data, p);
-        const word b = load(data, p + 1);
-        const word c = load(data, p + 2);
-        const word d = load(data, p + 3);
+        const word a = load_word(data, p);
+        const word b = load_word(data, p + 1);
+        const word c = load_word(data, p + 2);
+        const word d = load_word(data, p + 3);
         // Byte k of same4 is zero exactly when bytes p+k to p+k+3 are equal.
         const word mask = zero_bytes((a ^ b) | (b ^ c) | (c ^ d)) | zero_bytes(a ^ escapes);
         if (mask != 0)

@@ -1,54 +1,52 @@
 #include "cli.hpp"
 
-#include "common/output.hpp"
-
-#include "modes.hpp"
 #include "ops.hpp"
+#include "options.hpp"
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdio>
-#include <span>
+#include "common/report.hpp"
 
 namespace dunnik {
 
-int usage(int status) {
-    std::fputs("dunnik: handle c64 archives\n"
-               "  dunnik [x|l][v] archive-name\n"
-               "  dunnik [a|c][v] archive-name file1 [file2 [file3 ...]]\n",
-               stdout);
-    return status;
+namespace {
+
+void usage(ulk::reporter& rep) {
+    rep.write("dunnik: handle c64 archives\n"
+              "  dunnik [x|l][v] archive-name\n"
+              "  dunnik [a|c][v] archive-name file1 [file2 [file3 ...]]\n");
 }
 
-int run(int argc, char** argv) {
-    if (argc < 2)
-        return usage(exit_usage);
-    const modes m = read_modes(argv[1]);
-    const operation op = pick_operation(m);
-    if (!arguments_fit(op, argc))
-        return usage(exit_usage);
-    const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
-    int status = exit_ok;
-    switch (op) {
+// The operations take the file names as the system hands them over; they change none of them.
+std::span<char* const> as_words(std::span<const char* const> files) {
+    return {const_cast<char* const*>(files.data()), files.size()};
+}
+
+int operate(const settings& s) {
+    switch (s.op) {
     case operation::add:
-        status = add_to_archive(args[2], args.subspan(3), m.verbose);
-        break;
+        return add_to_archive(s.archive, as_words(s.files), s.verbose);
     case operation::create:
-        status = create_archive(args[2], args.subspan(3), m.verbose);
-        break;
+        return create_archive(s.archive, as_words(s.files), s.verbose);
     case operation::list:
-        status = read_archive(args[2], true, m.verbose);
-        break;
+        return read_archive(s.archive, true, s.verbose);
     case operation::extract:
-        status = read_archive(args[2], false, m.verbose);
-        break;
+        return read_archive(s.archive, false, s.verbose);
     }
+    return ulk::exit_ok;
+}
+
+} // namespace
+
+int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+    // No message of the archiver carries its name.
+    ulk::reporter rep("", out, err);
+    const std::optional<settings> s = read_command_line(args);
+    if (!s) {
+        usage(rep);
+        return rep.finish(ulk::exit_failure, "Couldn't write file 'standard output': ");
+    }
+    const int status = operate(*s);
     // A listing lost on the way out must not pass for a good one.
-    if (const int e = ulk::output_error(stdout)) {
-        report_write_failure("standard output", e);
-        return exit_write_failed;
-    }
-    return status;
+    return rep.finish(status, "Couldn't write file 'standard output': ");
 }
 
 } // namespace dunnik

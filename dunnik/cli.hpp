@@ -1,12 +1,13 @@
 // The archiver's command line: mode letters, the archive's name, the files to store.
 #pragma once
 
+#include <cstdio>
+#include <span>
+
 namespace dunnik {
 
-// Prints the usage text on standard output and returns status.
-[[nodiscard]] int usage(int status);
-
-// Runs one operation as the command line asks and returns the exit status.
-int run(int argc, char** argv);
+// Runs the one operation that the words after the program's name ask for, or prints the usage
+// text when they do not fit it. Returns the exit status.
+[[nodiscard]] int run(std::span<const char* const> args, std::FILE* out, std::FILE* err);
 
 } // namespace dunnik

@@ -1,9 +1,8 @@
 // dunnik: creates, extends, lists and unpacks archives of Commodore files.
-#include "common/host.hpp"
+#include "dunnik/cli.hpp"
 
-#include "cli.hpp"
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    ulk::take_arguments(argc, argv);
-    return dunnik::run(argc, argv);
+    return ulk::run_program(argc, argv, dunnik::run);
 }

@@ -12,11 +12,6 @@ std::span<const std::uint8_t> memory_source::next() {
     return piece;
 }
 
-int vector_sink::write(std::span<const std::uint8_t> data) {
-    out_.insert(out_.end(), data.begin(), data.end());
-    return 0;
-}
-
 std::span<const std::uint8_t> in_buffer::window() {
     if (pos_ == block_.size()) {
         block_ = src_.next();

@@ -1,8 +1,9 @@
-// Block-wise byte streams: sources that hand out blocks, sinks that take them, and the two
-// buffers the archive code reads and writes through.
+// Block-wise byte streams: sources that hand out blocks, and the two buffers the archive code
+// reads and writes through; the sinks they write to are common/sink.hpp's.
 #pragma once
 
 #include "common/files.hpp"
+#include "common/sink.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,33 +59,10 @@ class memory_source final : public byte_source {
     std::size_t chunk_;
 };
 
-// Takes whole blocks of bytes.
-class byte_sink {
-  public:
-    virtual ~byte_sink() = default;
-    // Writes all of data; 0, or the errno value of the failed write.
-    [[nodiscard]] virtual int write(std::span<const std::uint8_t> data) = 0;
-};
-
-// Writes to a file of the file layer: anything with `int write(std::span<const std::uint8_t>)`.
-template <class File> class file_sink final : public byte_sink {
-  public:
-    explicit file_sink(File& f) : f_(f) {}
-    [[nodiscard]] int write(std::span<const std::uint8_t> data) override { return f_.write(data); }
-
-  private:
-    File& f_;
-};
-
-// Appends to a vector.
-class vector_sink final : public byte_sink {
-  public:
-    explicit vector_sink(std::vector<std::uint8_t>& out) : out_(out) {}
-    [[nodiscard]] int write(std::span<const std::uint8_t> data) override;
-
-  private:
-    std::vector<std::uint8_t>& out_;
-};
+// The sinks are the ones every program shares.
+using ulk::byte_sink;
+using ulk::file_sink;
+using ulk::vector_sink;
 
 // Reads a source through its blocks, one byte or one span at a time.
 class in_buffer {

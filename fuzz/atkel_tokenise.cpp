@@ -47,7 +47,7 @@ void check_pieces(std::span<const std::uint8_t> in, std::uint16_t load, std::siz
 }
 
 std::string listing(std::span<const std::uint8_t> program) {
-    lekta::string_sink out;
+    ulk::string_sink out;
     lekta::lister l(out, 4096);
     (void)l.feed(program);
     if (!l.finish())

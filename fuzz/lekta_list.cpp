@@ -11,7 +11,7 @@ namespace {
 
 std::string list_pieces(std::span<const std::uint8_t> in, std::size_t piece,
                         std::size_t out_capacity) {
-    lekta::string_sink out;
+    ulk::string_sink out;
     lekta::lister l(out, out_capacity);
     for (std::size_t i = 0; i < in.size(); i += piece) {
         if (!l.feed(in.subspan(i, std::min(piece, in.size() - i))))

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* in = fmemopen(file.data(), file.size(), "rb");
     if (in == nullptr || sink() == nullptr)
         std::abort();
-    const skavo::outcome o = skavo::report_file(in, "fuzz", s, fuzz_size, {sink(), sink()});
+    ulk::reporter rep("skavo: ", sink(), sink());
+    const skavo::outcome o = skavo::report_file(in, "fuzz", s, fuzz_size, rep);
     std::fclose(in);
 
     // How the report ended must follow from the bytes alone.

@@ -1,17 +1,15 @@
 // lekta's command line: one file name, listed to standard output.
 #pragma once
 
+#include <cstdio>
 #include <span>
 
 namespace lekta {
 
-// lekta ends with status 0 after a listing, the usage text and the error message alike.
-inline constexpr int exit_ok = 0;
-// The listing could not be written to standard output.
-inline constexpr int exit_output_failed = 1;
-
-// Runs lekta over its command line (args[0] is the program's own name) and returns the exit
-// status. Only the first argument is used; it is a file name even when it begins with "-".
-[[nodiscard]] int main_routine(std::span<char* const> args);
+// Lists the file named by the first of the words after the program's name to out; the words
+// after it are ignored, and it is a file name even when it begins with "-". The usage text and
+// the error message go to out as well. Returns the exit status: ulk::exit_ok unless writing to
+// out failed.
+[[nodiscard]] int run(std::span<const char* const> args, std::FILE* out, std::FILE* err);
 
 } // namespace lekta

@@ -1,10 +1,10 @@
 #include "lekta/list.hpp"
 
+#include "common/zero_search.hpp"
 #include "lekta/cmd.hpp"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace lekta {
@@ -64,42 +64,20 @@ std::size_t store_number(std::uint8_t* out, unsigned value) {
     return digits + 1;
 }
 
-// The place (0 to 7) of the first byte 0x00 among eight bytes loaded from memory, or 8.
-std::size_t first_zero(std::uint64_t eight) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    // The top bit of each byte is set where that byte is zero; no carry crosses a byte.
-    const std::uint64_t zeros = ~(((eight & low7) + low7) | eight | low7);
-    if (zeros == 0)
-        return 8;
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(zeros)) / 8;
-}
-
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
 
 } // namespace
 
-bool file_sink::write(std::span<const std::uint8_t> bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), &f_) == bytes.size();
-}
-
-bool string_sink::write(std::span<const std::uint8_t> bytes) {
-    text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
-}
-
-lister::lister(sink& out, std::size_t out_capacity)
+lister::lister(ulk::byte_sink& out, std::size_t out_capacity)
     : out_(out), capacity_(std::max<std::size_t>(out_capacity, 1)), buf_(capacity_ + slack) {}
 
 bool lister::feed(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     // Line text, and the lines behind it, go through lines(); a link or line number split
     // between two pieces is gathered here a byte at a time.
-    while (i < bytes.size() && state_ != state::end && !failed_) {
+    while (i < bytes.size() && state_ != state::end && error_ == 0) {
         const std::uint8_t b = bytes[i];
         switch (state_) {
         case state::load_lo:
@@ -137,7 +115,7 @@ bool lister::feed(std::span<const std::uint8_t> bytes) {
             break;
         }
     }
-    return state_ != state::end && !failed_;
+    return state_ != state::end && error_ == 0;
 }
 
 // Lists from the middle of a line's text on: the rest of the line and the whole lines behind
@@ -162,14 +140,13 @@ std::size_t lister::lines(std::span<const std::uint8_t> bytes) {
         if (in.size() - i >= 8) {
             // Eight bytes at a time, all listed as text; when a terminator is among them the
             // listing is taken back to just behind its newline.
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, in.data() + i, 8);
+            const ulk::word eight = ulk::load_word(in, i);
             std::array<std::size_t, 8> after{};
             for (std::size_t k = 0; k < 8; ++k) {
                 one(in[i + k]);
                 after[k] = fill;
             }
-            const std::size_t zero = first_zero(eight);
+            const std::size_t zero = ulk::first_zero(eight);
             if (zero == 8) {
                 i += 8;
                 continue;
@@ -212,7 +189,7 @@ bool lister::finish() {
         state_ = state::end;
         flush();
     }
-    return !failed_;
+    return error_ == 0;
 }
 
 void lister::put_newline() {
@@ -230,12 +207,12 @@ void lister::put_number(unsigned value) {
 
 void lister::flush() {
     // After a failed write the text is dropped: nothing more can reach the sink in order.
-    if (fill_ != 0 && !failed_ && !out_.write(std::span<const std::uint8_t>(buf_).first(fill_)))
-        failed_ = true;
+    if (fill_ != 0 && error_ == 0)
+        error_ = out_.write(std::span<const std::uint8_t>(buf_).first(fill_));
     fill_ = 0;
 }
 
-bool list(std::FILE& in, sink& out, std::size_t block_size) {
+int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size) {
     std::vector<std::uint8_t> block(std::max<std::size_t>(block_size, 1));
     lister l(out);
     for (;;) {
@@ -246,7 +223,8 @@ bool list(std::FILE& in, sink& out, std::size_t block_size) {
         if (n < block.size())
             break;
     }
-    return l.finish();
+    (void)l.finish();
+    return l.error();
 }
 
 } // namespace lekta

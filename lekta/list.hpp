@@ -2,39 +2,15 @@
 // up to a zero link or the end of the input.
 #pragma once
 
+#include "common/sink.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace lekta {
-
-// Where the listing goes. It receives the text in large blocks.
-class sink {
-  public:
-    virtual ~sink() = default;
-    // Takes all the bytes; false when they could not be written.
-    [[nodiscard]] virtual bool write(std::span<const std::uint8_t> bytes) = 0;
-};
-
-// A sink over an open stdio stream.
-class file_sink final : public sink {
-  public:
-    explicit file_sink(std::FILE& f) : f_(f) {}
-    [[nodiscard]] bool write(std::span<const std::uint8_t> bytes) override;
-
-  private:
-    std::FILE& f_;
-};
-
-// A sink that keeps the listing in memory.
-class string_sink final : public sink {
-  public:
-    [[nodiscard]] bool write(std::span<const std::uint8_t> bytes) override;
-    std::string text;
-};
 
 // Bytes read from the file at a time, and bytes of listing handed to the sink at a time.
 inline constexpr std::size_t default_block = 256 * 1024;
@@ -43,7 +19,7 @@ inline constexpr std::size_t default_block = 256 * 1024;
 // Memory stays at one output buffer, however long the program or its lines.
 class lister {
   public:
-    explicit lister(sink& out, std::size_t out_capacity = default_block);
+    explicit lister(ulk::byte_sink& out, std::size_t out_capacity = default_block);
 
     // Lists the next piece of the file. False once no more bytes are wanted: the end-of-program
     // marker has been read, or the sink failed.
@@ -53,6 +29,9 @@ class lister {
     // with a newline and hands the rest of the listing to the sink. False when the sink failed.
     [[nodiscard]] bool finish();
 
+    // The error number of the sink's failed write; 0 while none failed.
+    int error() const { return error_; }
+
   private:
     enum class state { load_lo, load_hi, link_lo, link_hi, number_lo, number_hi, text, end };
 
@@ -61,19 +40,19 @@ class lister {
     void put_number(unsigned value);
     void flush();
 
-    sink& out_;
+    ulk::byte_sink& out_;
     std::size_t capacity_;          // the buffer is handed on once it holds this much
     std::vector<std::uint8_t> buf_; // capacity_ and room for one more write of up to 8 bytes
     std::size_t fill_ = 0;
     state state_ = state::load_lo;
     std::uint8_t low_ = 0; // low byte of the link or line number in hand
-    bool failed_ = false;
+    int error_ = 0;        // from the first failed write; nothing is written after it
     bool finished_ = false;
 };
 
 // Reads a program from in, block_size bytes at a time, and writes its listing to out. Stops at
 // the end-of-program marker or at the end of the input; a read error counts as the end of the
-// input. False when the sink failed.
-[[nodiscard]] bool list(std::FILE& in, sink& out, std::size_t block_size = default_block);
+// input. Returns 0, or the error number of the sink's failed write.
+[[nodiscard]] int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size = default_block);
 
 } // namespace lekta

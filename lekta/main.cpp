@@ -1,11 +1,8 @@
 // lekta: lists a tokenised Commodore BASIC program as text.
-#include "common/host.hpp"
-
 #include "lekta/cli.hpp"
 
-#include <cstddef>
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    ulk::take_arguments(argc, argv);
-    return lekta::main_routine({argv, static_cast<std::size_t>(argc)});
+    return ulk::run_program(argc, argv, lekta::run);
 }

@@ -3,7 +3,6 @@
 #include "byte_view.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace objfmt {
 
@@ -22,17 +21,16 @@ hint basic_hint(std::span<const std::uint8_t> bytes) {
     return hint::none;
 }
 
-void print_hint(std::FILE* out, hint h, const char* name) {
+const char* hint_text(hint h) {
     switch (h) {
     case hint::c64:
-        std::fprintf(out, "%s: C64 BASIC executable (start address $0801)?\n", name);
-        break;
+        return "C64 BASIC executable (start address $0801)?";
     case hint::pet:
-        std::fprintf(out, "%s: CBM PET BASIC executable (start address $0401)?\n", name);
-        break;
+        return "CBM PET BASIC executable (start address $0401)?";
     case hint::none:
         break;
     }
+    return nullptr;
 }
 
 std::optional<std::uint8_t> decode_version(std::span<const std::uint8_t> bytes) {
@@ -110,27 +108,6 @@ void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::in
     const auto u = static_cast<std::uint32_t>(value);
     hdr[at] = static_cast<std::uint8_t>(u & 0xFFu);
     hdr[at + 1] = static_cast<std::uint8_t>((u >> 8) & 0xFFu);
-}
-
-std::int32_t to_int32(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulate the magnitude, stopping once it is past the range; the rest are still digits.
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t mag = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (mag <= limit)
-            mag = mag * 10 + (*p - '0');
-    }
-    if (negative)
-        return static_cast<std::int32_t>(std::max(-mag, -limit));
-    return static_cast<std::int32_t>(std::min(mag, limit - 1));
 }
 
 } // namespace objfmt

@@ -63,8 +63,8 @@ enum class hint { none, c64, pet };
 // Which Commodore BASIC program the first four bytes look like; none with fewer than four.
 hint basic_hint(std::span<const std::uint8_t> bytes);
 
-// Writes the hint line for file name `name` to `out`; nothing for hint::none.
-void print_hint(std::FILE* out, hint h, const char* name);
+// The text of the hint line, which follows the file name and ": "; nullptr for hint::none.
+const char* hint_text(hint h);
 
 // The version and mode word from the first eight bytes; nothing when fewer are given.
 std::optional<std::uint8_t> decode_version(std::span<const std::uint8_t> bytes);
@@ -84,9 +84,5 @@ std::uint64_t read_options(std::span<const std::uint8_t> file, std::size_t at = 
 
 // Stores the low 16 bits of value, low byte first, in the base field of segment s.
 void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::int32_t value);
-
-// The decimal conversion of command-line numbers: leading white space, an optional sign, digits
-// up to the first other character; 0 without digits; clamped to the signed 32-bit range.
-std::int32_t to_int32(const char* text);
 
 } // namespace objfmt

@@ -6,17 +6,9 @@
 
 namespace skavo {
 
-// Exit statuses.
-inline constexpr int exit_ok = 0;
-// Standard output could not be written: the report is lost, so the caller must not take it.
-inline constexpr int exit_output_failed = 1;
-
-// Walks the words after the program name once, from left to right, reporting on each file
-// name with the options met before it; prints the usage text for no words, -h or -?.
-// Returns the exit status: exit_ok unless writing to out failed.
-[[nodiscard]] int run(std::span<const char* const> words, std::FILE* out, std::FILE* err);
-
-// The program's entry point: run over argv[1..] with standard output and standard error.
-[[nodiscard]] int main_entry(int argc, const char* const* argv);
+// Walks the words after the program's name once, from left to right, reporting on each file
+// name with the options met before it; prints the usage text for no words, -h or -?. Returns
+// the exit status: ulk::exit_ok unless writing to out failed.
+[[nodiscard]] int run(std::span<const char* const> args, std::FILE* out, std::FILE* err);
 
 } // namespace skavo

@@ -1,9 +1,8 @@
 // skavo: prints what the headers of ulk object files say, or assembler and ROM parameters.
-#include "common/host.hpp"
+#include "skavo/cli.hpp"
 
-#include "cli.hpp"
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    ulk::take_arguments(argc, argv);
-    return skavo::main_entry(argc, argv);
+    return ulk::run_program(argc, argv, skavo::run);
 }

@@ -1,6 +1,6 @@
 #include "report.hpp"
 
-#include "message.hpp"
+#include "common/host.hpp"
 #include "objfmt/header.hpp"
 
 #include <algorithm>
@@ -20,16 +20,16 @@ const char* label(std::uint16_t mode, std::uint16_t bit, const char* set, const 
     return (mode & bit) != 0 ? set : clear;
 }
 
-void print_version_and_mode(std::FILE* out, const char* name, std::uint8_t version,
+void print_version_and_mode(ulk::reporter& rep, const char* name, std::uint8_t version,
                             std::uint16_t mode) {
     using namespace objfmt::mode_bit;
-    std::fprintf(out, "%s: ulk version %d %s file\n", name, version,
-                 label(mode, object, "object", "executable"));
-    std::fprintf(
-        out, " mode: %04x =%s%s%s%s%s\n", static_cast<unsigned>(mode),
-        label(mode, object, "[object]", "[executable]"), label(mode, size32, "[32bit]", "[16bit]"),
-        label(mode, pagewise, "[page relocation]", "[byte relocation]"),
-        label(mode, cpu65816, "[CPU 65816]", "[CPU 6502]"), align_label[mode & align_mask]);
+    rep.print("%s: ulk version %d %s file\n", name, version,
+              label(mode, object, "object", "executable"));
+    rep.print(" mode: %04x =%s%s%s%s%s\n", static_cast<unsigned>(mode),
+              label(mode, object, "[object]", "[executable]"),
+              label(mode, size32, "[32bit]", "[16bit]"),
+              label(mode, pagewise, "[page relocation]", "[byte relocation]"),
+              label(mode, cpu65816, "[CPU 65816]", "[CPU 6502]"), align_label[mode & align_mask]);
 }
 
 // Base plus length; the sum of two 16-bit values is exact in unsigned.
@@ -37,42 +37,42 @@ unsigned end_of(std::uint16_t base, std::uint16_t len) {
     return unsigned{base} + unsigned{len};
 }
 
-void print_segment(std::FILE* out, const char* title, std::uint16_t base, std::uint16_t len) {
-    std::fprintf(out, " %s segment @ $%04x - $%04x [$%04x bytes]\n", title, unsigned{base},
-                 end_of(base, len), unsigned{len});
+void print_segment(ulk::reporter& rep, const char* title, std::uint16_t base, std::uint16_t len) {
+    rep.print(" %s segment @ $%04x - $%04x [$%04x bytes]\n", title, unsigned{base},
+              end_of(base, len), unsigned{len});
 }
 
-void print_report(std::FILE* out, const objfmt::header& h) {
-    print_segment(out, "text", h.text_base, h.text_len);
-    print_segment(out, "data", h.data_base, h.data_len);
-    print_segment(out, "bss ", h.bss_base, h.bss_len);
-    print_segment(out, "zero", h.zero_base, h.zero_len);
-    std::fprintf(out, " stack size $%04x bytes %s\n", unsigned{h.stack_size},
-                 h.stack_size == 0 ? "(i.e. unknown)" : "");
+void print_report(ulk::reporter& rep, const objfmt::header& h) {
+    print_segment(rep, "text", h.text_base, h.text_len);
+    print_segment(rep, "data", h.data_base, h.data_len);
+    print_segment(rep, "bss ", h.bss_base, h.bss_len);
+    print_segment(rep, "zero", h.zero_base, h.zero_len);
+    rep.print(" stack size $%04x bytes %s\n", unsigned{h.stack_size},
+              h.stack_size == 0 ? "(i.e. unknown)" : "");
 }
 
 // The parameter line; the file size is looked up only when the next-file address needs it.
 outcome print_parameters(const char* name, const settings& s, const objfmt::header& h,
-                         std::uint64_t header_size, size_lookup size, const streams& io) {
+                         std::uint64_t header_size, size_lookup size, ulk::reporter& rep) {
     std::int64_t next = 0;
     if (s.rompar != 0) {
         const size_answer a = size(name);
         if (!a.bytes) {
-            fail(io.out, io.err, "%s: %s\n", name, a.error.c_str());
+            rep.fail("%s: %s\n", name, a.error.c_str());
             return outcome::no_size;
         }
         next = next_file_address(h.text_base, header_size, *a.bytes, s.romoff);
     }
     if (s.brolpar && s.rompar == 0)
-        std::fprintf(io.out, "-bt %u ", end_of(h.text_base, h.text_len));
+        rep.print("-bt %u ", end_of(h.text_base, h.text_len));
     if (s.brolpar)
-        std::fprintf(io.out, "-bd %u -bb %u -bz %u ", end_of(h.data_base, h.data_len),
-                     end_of(h.bss_base, h.bss_len), end_of(h.zero_base, h.zero_len));
+        rep.print("-bd %u -bb %u -bz %u ", end_of(h.data_base, h.data_len),
+                  end_of(h.bss_base, h.bss_len), end_of(h.zero_base, h.zero_len));
     if (s.rompar == 1)
-        std::fprintf(io.out, "-A %lld ", static_cast<long long>(next));
+        rep.print("-A %lld ", static_cast<long long>(next));
     else if (s.rompar == 2)
-        std::fprintf(io.out, "%lld ", static_cast<long long>(next));
-    std::fputc('\n', io.out);
+        rep.print("%lld ", static_cast<long long>(next));
+    rep.write("\n");
     return outcome::reported;
 }
 
@@ -80,7 +80,7 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
 
 size_answer size_by_name(const char* name) {
     std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(name, ec);
+    const std::uintmax_t n = std::filesystem::file_size(ulk::host_path(name), ec);
     if (ec)
         return {std::nullopt, ec.message()};
     return {n, {}};
@@ -95,7 +95,7 @@ std::int64_t next_file_address(std::uint16_t text_base, std::uint64_t header_siz
 }
 
 outcome report_file(std::FILE* in, const char* name, const settings& s, size_lookup size,
-                    const streams& io) {
+                    ulk::reporter& rep) {
     // One buffer serves every file; nothing of one file's bytes is used for the next, since
     // only the bytes that arrived are ever looked at.
     static std::array<std::uint8_t, objfmt::fixed_header_size> hdr;
@@ -103,33 +103,34 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
     const std::size_t got = std::fread(hdr.data(), 1, objfmt::mode_prefix_size, in);
     const std::span<const std::uint8_t> first(hdr.data(), got);
     if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
-        fail(io.out, io.err, "%s: not an ulk file!\n", name);
-        objfmt::print_hint(io.out, objfmt::basic_hint(first), name);
+        rep.fail("%s: not an ulk file!\n", name);
+        if (const char* hint = objfmt::hint_text(objfmt::basic_hint(first)))
+            rep.print("%s: %s\n", name, hint);
         return outcome::not_ulk;
     }
 
     const std::uint8_t version = *objfmt::decode_version(first);
     const std::uint16_t mode = *objfmt::decode_mode(first);
     if (!s.parameter_mode())
-        print_version_and_mode(io.out, name, version, mode);
+        print_version_and_mode(rep, name, version, mode);
     if ((mode & objfmt::mode_bit::size32) != 0) {
-        fail(io.out, io.err, "%s: 32 bit size not supported\n", name);
+        rep.fail("%s: 32 bit size not supported\n", name);
         return outcome::size32;
     }
 
     constexpr std::size_t rest = objfmt::fixed_header_size - objfmt::mode_prefix_size;
     if (std::fread(hdr.data() + objfmt::mode_prefix_size, 1, rest, in) < rest) {
-        fail(io.out, io.err, "%s: truncated file\n", name);
+        rep.fail("%s: truncated file\n", name);
         return outcome::truncated;
     }
     const std::uint64_t header_size = objfmt::fixed_header_size + objfmt::read_options(in);
     const objfmt::header h = *objfmt::decode_header(hdr);
 
     if (!s.parameter_mode()) {
-        print_report(io.out, h);
+        print_report(rep, h);
         return outcome::reported;
     }
-    return print_parameters(name, s, h, header_size, size, io);
+    return print_parameters(name, s, h, header_size, size, rep);
 }
 
 } // namespace skavo

@@ -2,23 +2,16 @@
 // parameters for the assembler.
 #pragma once
 
+#include "options.hpp"
+
+#include "common/report.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 namespace skavo {
-
-// The option state. Options set it and nothing resets it, so each value holds for every
-// file name after the option that set it.
-struct settings {
-    bool brolpar = false;    // -P: the segment end addresses as -b? parameters
-    int rompar = 0;          // -a: 1, -A: 2; print the next-file address, named or bare
-    std::int32_t romoff = 0; // the offset of the last -a or -A, added to the next-file address
-
-    // Parameter mode as soon as any parameter is asked for; report mode otherwise.
-    bool parameter_mode() const { return brolpar || rompar != 0; }
-};
 
 // The size of a file in bytes, or the system's text for why it could not be looked up.
 struct size_answer {
@@ -33,20 +26,14 @@ using size_lookup = size_answer (*)(const char* name);
 // The size the file system reports for name, without opening it.
 size_answer size_by_name(const char* name);
 
-// Where the report lines and the failure lines go.
-struct streams {
-    std::FILE* out;
-    std::FILE* err;
-};
-
 // How the report on one file ended; every failure has been written to the error stream.
 enum class outcome { reported, not_ulk, size32, truncated, no_size };
 
 // Reads the header of `in`, which stands at the file's first byte, and writes the report or
-// the parameter line for file name `name`. Reads nothing behind the option list; a read error
-// looks like the end of the file. Does not close `in`.
+// the parameter line for file name `name` through rep. Reads nothing behind the option list; a read
+// error looks like the end of the file. Does not close `in`.
 [[nodiscard]] outcome report_file(std::FILE* in, const char* name, const settings& s,
-                                  size_lookup size, const streams& io);
+                                  size_lookup size, ulk::reporter& rep);
 
 // text_base - header_size + file_size + romoff, exact: sizes beyond any real file are held
 // at 2^62 so the sum cannot overflow.

@@ -1,8 +1,8 @@
-#include "common/host.hpp"
+// tolven: relocates ulk object files to new segment addresses.
+#include "tolven/cli.hpp"
 
-#include "cli.hpp"
+#include "common/command_line.hpp"
 
 int main(int argc, char** argv) {
-    ulk::take_arguments(argc, argv);
-    return tolven::run(argc, argv);
+    return ulk::run_program(argc, argv, tolven::run);
 }

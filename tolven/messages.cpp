@@ -1,6 +1,7 @@
 #include "messages.hpp"
 
-#include "common/message.hpp"
+#include "common/output.hpp"
+#include "common/report.hpp"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,9 +9,10 @@
 namespace tolven {
 
 void error(const char* fmt, ...) {
+    ulk::flush_output(stdout);
     std::va_list ap;
     va_start(ap, fmt);
-    ulk::vreport_line(stdout, stderr, "tolven: ", fmt, ap);
+    ulk::vwrite_line(stderr, "tolven: ", fmt, ap);
     va_end(ap);
 }
 

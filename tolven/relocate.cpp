@@ -34,27 +34,30 @@ void fill_record(file_record& file, const objfmt::header& h, const new_bases& ba
 
 } // namespace
 
-relocation relocate(file_record& file, const new_bases& bases, extract_choice extract) {
+relocation check_head(std::span<const std::uint8_t> first, std::uint64_t expected) {
     relocation r;
-    const std::span<const std::uint8_t> img = file.image;
-    if (img.size() < file.in_size || !objfmt::check_magic(img)) {
+    if (first.size() < expected || !objfmt::check_magic(first)) {
         r.what = verdict::not_ulk;
-        r.hint = objfmt::basic_hint(img);
+        r.hint = objfmt::basic_hint(first);
         return r;
     }
-    const auto mode = objfmt::decode_mode(img);
-    if (!mode) {
+    const auto mode = objfmt::decode_mode(first);
+    if (!mode)
         r.what = verdict::truncated;
-        return r;
-    }
-    if (*mode & objfmt::mode_bit::size32) {
+    else if (*mode & objfmt::mode_bit::size32)
         r.what = verdict::size32;
-        return r;
-    }
-    if (*mode & objfmt::mode_bit::pagewise) {
+    else if (*mode & objfmt::mode_bit::pagewise)
         r.what = verdict::pagewise;
+    else
+        r.what = verdict::relocated;
+    return r;
+}
+
+relocation relocate(file_record& file, const new_bases& bases, extract_choice extract) {
+    const std::span<const std::uint8_t> img = file.image;
+    relocation r = check_head(img, file.in_size);
+    if (r.what != verdict::relocated)
         return r;
-    }
     const auto hdr = objfmt::decode_header(img);
     r.what = verdict::truncated;
     if (!hdr)

@@ -31,6 +31,11 @@ struct [[nodiscard]] relocation {
     std::span<const std::uint8_t> out;
 };
 
+// The checks that a file's first bytes decide: `first` holds what arrived of them, `expected`
+// how many the file should have given. A refused file gets its verdict (and its BASIC hint);
+// verdict::relocated means that nothing in them refuses the file.
+relocation check_head(std::span<const std::uint8_t> first, std::uint64_t expected);
+
 // Checks, measures and relocates the file whose bytes that arrived are file.image (file.in_size
 // the size the file system gave). Fills the rest of `file`; changes nothing outside the image.
 relocation relocate(file_record& file, const new_bases& bases, extract_choice extract);

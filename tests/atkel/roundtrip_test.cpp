@@ -18,7 +18,7 @@ bytes as_bytes(const std::string& s) {
 }
 
 std::string listing(const bytes& program) {
-    lekta::string_sink out;
+    ulk::string_sink out;
     lekta::lister l(out, 4096);
     (void)l.feed(program);
     EXPECT_TRUE(l.finish());

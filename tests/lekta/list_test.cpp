@@ -4,6 +4,7 @@
 #include "lekta_basic.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,14 +39,14 @@ file_ptr temp_file(const bytes& data) {
 // Lists data through a stdio stream, block_size bytes at a time.
 std::string list_file(const bytes& data, std::size_t block_size = lekta::default_block) {
     const file_ptr f = temp_file(data);
-    lekta::string_sink out;
-    EXPECT_TRUE(lekta::list(*f, out, block_size));
+    ulk::string_sink out;
+    EXPECT_EQ(lekta::list(*f, out, block_size), 0);
     return out.text;
 }
 
 // Feeds data to a lister in pieces of the given size, with an output buffer of out_capacity.
 std::string list_pieces(const bytes& data, std::size_t piece, std::size_t out_capacity) {
-    lekta::string_sink out;
+    ulk::string_sink out;
     lekta::lister l(out, out_capacity);
     for (std::size_t i = 0; i < data.size(); i += piece) {
         const std::size_t n = std::min(piece, data.size() - i);
@@ -205,18 +206,18 @@ TEST(List, StopsReadingAtTheEndMarker) {
     const bytes junk(1 << 20, 0x41);
     prog = prog + junk;
     const file_ptr f = temp_file(prog);
-    lekta::string_sink out;
-    EXPECT_TRUE(lekta::list(*f, out, 4096));
+    ulk::string_sink out;
+    EXPECT_EQ(lekta::list(*f, out, 4096), 0);
     EXPECT_EQ(out.text, "10 print A+1\n");
     EXPECT_EQ(std::ftell(f.get()), 4096);
 }
 
 // A sink that takes nothing and counts how often it was asked.
-class failing_sink final : public lekta::sink {
+class failing_sink final : public ulk::byte_sink {
   public:
-    bool write(std::span<const std::uint8_t>) override {
+    int write(std::span<const std::uint8_t>) override {
         ++calls;
-        return false;
+        return ENOSPC;
     }
     int calls = 0;
 };
@@ -226,7 +227,7 @@ TEST(List, StopsAtTheFirstFailedWrite) {
     const bytes prog = basic_program(testsupport::random_lines(rng, 20000, 100));
     const file_ptr f = temp_file(prog);
     failing_sink out;
-    EXPECT_FALSE(lekta::list(*f, out));
+    EXPECT_EQ(lekta::list(*f, out), ENOSPC);
     EXPECT_EQ(out.calls, 1);
     // The input is not read to its end once nothing can be written.
     EXPECT_LT(std::ftell(f.get()), static_cast<long>(prog.size()));
@@ -238,8 +239,8 @@ TEST(List, ReadErrorEndsTheInput) {
     const std::string name = dir.write("prog", eleven + bytes{0x00, 0x00, 0x00});
     file_ptr w(std::fopen(name.c_str(), "ab"));
     ASSERT_TRUE(w);
-    lekta::string_sink out;
-    EXPECT_TRUE(lekta::list(*w, out));
+    ulk::string_sink out;
+    EXPECT_EQ(lekta::list(*w, out), 0);
     EXPECT_EQ(out.text, "");
 }
 

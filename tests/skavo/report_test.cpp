@@ -36,7 +36,8 @@ captured report(const bytes& file, const skavo::settings& s, skavo::size_lookup 
     std::fwrite(file.data(), 1, file.size(), in);
     std::rewind(in);
     size_asked = file.size();
-    captured c{skavo::report_file(in, "f", s, size, {out, err}), std::ftell(in), {}, {}};
+    ulk::reporter rep("skavo: ", out, err);
+    captured c{skavo::report_file(in, "f", s, size, rep), std::ftell(in), {}, {}};
     for (auto [f, text] : {std::pair{out, &c.out}, std::pair{err, &c.err}}) {
         std::rewind(f);
         for (int ch; (ch = std::fgetc(f)) != EOF;)
@@ -128,7 +129,7 @@ TEST(MergedLog, LinesKeepTheirOrder) {
     ASSERT_TRUE(out && err);
     std::setvbuf(err, nullptr, _IONBF, 0);
     const char* words[] = {prg.c_str(), w32.c_str(), missing.c_str()};
-    EXPECT_EQ(skavo::run(words, out, err), skavo::exit_ok);
+    EXPECT_EQ(skavo::run(words, out, err), ulk::exit_ok);
     std::fclose(out);
     std::fclose(err);
     EXPECT_EQ(testsupport::as_string(testsupport::read_file(log)),

@@ -1,5 +1,6 @@
 // The skavo cases that need what only POSIX systems have: named pipes, a limit on open files,
 // /dev/full.
+#include "common/report.hpp"
 #include "skavo/cli.hpp"
 #include "skavo_cli.hpp"
 
@@ -16,6 +17,8 @@
 namespace {
 
 using namespace skavo_cli;
+// The file maker, not the namespace of the common code.
+using skavo_cli::ulk;
 
 // Writes data to a named pipe once a reader has opened it; killed if no reader comes.
 class fifo_writer {
@@ -103,7 +106,7 @@ TEST(SkavoCli, OutputThatCannotBeWritten) {
         testsupport::run_options opts;
         opts.stdout_path = "/dev/full";
         const auto r = run_in(d, args, opts);
-        EXPECT_EQ(r.status, skavo::exit_output_failed) << args.size();
+        EXPECT_EQ(r.status, ulk::exit_failure) << args.size();
         EXPECT_EQ(r.err, "skavo: standard output: No space left on device\n") << args.size();
     }
 }

@@ -1,10 +1,10 @@
 // The tolven cases that need what only POSIX systems have: /dev/full, symbolic links,
-// permission bits, a limit on open files, a private tmpfs, memory overcommit.
+// permission bits, a limit on open files, a private tmpfs, a limit on the address space,
+// strace.
 #include "tolven_cli.hpp"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -132,34 +132,141 @@ TEST_F(Tolven, FullFileSystemLeavesTheFileAsItWas) {
     EXPECT_EQ(testsupport::as_string(file("listing")), "in\n");
 }
 
-// A file too big for memory: the message without the program's name, and status 1 at once.
-TEST_F(Tolven, NoMemoryForTheBuffer) {
-    std::ifstream oc("/proc/sys/vm/overcommit_memory");
-    int overcommit = 0;
-    if (oc >> overcommit && overcommit == 1)
-        GTEST_SKIP() << "the kernel grants any allocation (vm.overcommit_memory = 1)";
-    const fs::path huge = dir / "huge";
-    { std::ofstream(huge.string()).put('x'); }
-    std::error_code ec;
-    fs::resize_file(huge, std::uintmax_t{1} << 43, ec);
-    if (ec)
-        GTEST_SKIP() << "no sparse file of 8 TiB here: " << ec.message();
-    dir.write("f", sound());
-    // Under the address sanitizer a refused allocation must come back as a null pointer.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    setenv("ASAN_OPTIONS",
-           (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
-    auto r = run({"f", "huge", "f"});
-    // The sanitizer's own note about the refused allocation is not the program's output.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Whether the tests must have every tool they need rather than skip.
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// Adds options for the address sanitizer of the programs run while the object lives.
+class asan_options {
+  public:
+    explicit asan_options(const std::string& more) {
+        const char* now = std::getenv("ASAN_OPTIONS");
+        had_ = now != nullptr;
+        saved_ = had_ ? now : "";
+        setenv("ASAN_OPTIONS", (saved_ + (saved_.empty() ? "" : ":") + more).c_str(), 1);
+    }
+    ~asan_options() {
+        if (had_)
+            setenv("ASAN_OPTIONS", saved_.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+    }
+    asan_options(const asan_options&) = delete;
+    asan_options& operator=(const asan_options&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+// Runs tolven in dir with its address space held to 256 MiB, so that a buffer for a file of
+// terabytes cannot be had whatever the kernel would grant. Under the address sanitizer, which
+// needs a large address space of its own, its allocator refuses such a buffer instead and must
+// return a null pointer; its own note about that is not the program's output.
+testsupport::run_result run_small(const fs::path& dir, const strings& args) {
+    testsupport::run_options o;
+    o.cwd = dir;
+    if (!address_sanitizer) {
+        strings sh_args{"-c", "ulimit -v 262144 && exec \"$0\" \"$@\"", tolven};
+        sh_args.insert(sh_args.end(), args.begin(), args.end());
+        return testsupport::run("/bin/sh", sh_args, o);
+    }
+    const asan_options null_on_failure("allocator_may_return_null=1");
+    auto r = testsupport::run(tolven, args, o);
     const auto note = r.err.find("==WARNING: AddressSanitizer failed to allocate");
     if (note != std::string::npos && r.err.rfind("==", 0) == 0)
         r.err.erase(0, r.err.find('\n', note) + 1);
-    if (asan)
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
-    check(r, {read_line("f"), "Oops, no more memory!\n", 1}, "8 TiB");
+    return r;
+}
+
+// A file of 8 TiB that holds only first (a sparse file: no disk space is used).
+bool write_huge(const fs::path& p, const bytes& first) {
+    testsupport::write_file(p, first);
+    std::error_code ec;
+    fs::resize_file(p, std::uintmax_t{1} << 43, ec);
+    return !ec;
+}
+
+// The first bytes decide, before any buffer is allocated: a huge file that they refuse gets its
+// progress line and refusal as any other, and the run goes on. One that they let pass gets
+// "Oops, no more memory!" before its progress line, and the run ends with status 1.
+TEST_F(Tolven, FirstBytesDecideBeforeTheBuffer) {
+    dir.write("f", sound());
+    testsupport::ulk_file m = program(0x1000, 0x2000, 0x3000, 0x10);
+    const bytes ulk_head = m.header_bytes();
+    m.mode = 0x2000;
+    const bytes size32_head = m.header_bytes();
+    m.mode = 0x5000;
+    const bytes pagewise_head = m.header_bytes();
+    const std::string refused_out = read_line("f") + read_line("huge");
+    struct row {
+        const char* what;
+        bytes first;
+        expect want;
+    } rows[] = {
+        {"text", {'x'}, {refused_out + read_line("f"), "tolven: huge: not an ulk file!\n"}},
+        {"C64 program",
+         {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00},
+         {refused_out + "huge: C64 BASIC executable (start address $0801)?\n" + read_line("f"),
+          "tolven: huge: not an ulk file!\n"}},
+        {"32-bit sizes",
+         size32_head,
+         {refused_out + read_line("f"), "tolven: huge: 32 bit size not supported\n"}},
+        {"page-wise",
+         pagewise_head,
+         {refused_out + read_line("f"), "tolven: huge: pagewise relocation not supported\n"}},
+        {"object file", ulk_head, {read_line("f"), "Oops, no more memory!\n", 1}},
+    };
+    for (const auto& r : rows) {
+        if (!write_huge(dir / "huge", r.first))
+            GTEST_SKIP() << "no sparse file of 8 TiB here";
+        fs::remove(dir / "a.ulk");
+        check(run_small(dir.path(), {"f", "huge", "f"}), r.want, r.what);
+        EXPECT_EQ(file("a.ulk"), program(0x1000, 0x2000, 0x3000, 0x10).bytes()) << r.what;
+    }
+}
+
+// A read that fails, whether on the first bytes or on the rest: the message with the system's
+// text, nothing written for that file, the next file handled, and status 1 at the end.
+TEST_F(Tolven, ReadErrorsFailTheRun) {
+    if (!fs::exists("/usr/bin/strace")) {
+        if (in_ci())
+            FAIL() << "strace is needed to make a read fail";
+        GTEST_SKIP() << "no strace here";
+    }
+    dir.write("f", sound());
+    dir.write("g", sound());
+    const std::string f = (dir / "f").string();
+    // The leak checker cannot work under a tracer.
+    const asan_options no_leak_check("detect_leaks=0");
+    for (const char* nth : {"1", "2"}) {
+        fs::remove(dir / "out");
+        fs::remove(dir / "a.ulk");
+        testsupport::run_options o;
+        o.cwd = dir.path();
+        const std::string inject = std::string("read:error=EIO:when=") + nth;
+        auto r =
+            testsupport::run("/usr/bin/strace",
+                             {"-f", "-qq", "-o", "/dev/null", "-P", f, "-e", "trace=read", "-e",
+                              "inject=" + inject, tolven, "-bt", "0", "-o", "out", f, "g"},
+                             o);
+        check(r,
+              {read_line(f, "out") + read_line("g", "out"),
+               "tolven: read '" + f + "': Input/output error\n", 1},
+              std::string("read ") + nth);
+        EXPECT_EQ(file("out"), program(0, 0x2000, 0x3000, 0x10).bytes()) << nth;
+        EXPECT_EQ(file("f"), sound()) << nth;
+    }
 }
 
 } // namespace

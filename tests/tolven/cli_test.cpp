@@ -63,7 +63,7 @@ TEST_F(Tolven, OptionsAndMessages) {
         {{"m6000"}, {read_line("m6000"), "tolven: m6000: 32 bit size not supported\n"}},
         {{"m4000"}, {read_line("m4000"), "tolven: m4000: pagewise relocation not supported\n"}},
         {{"sub"},
-         {read_line("sub"), testsupport::on_windows ? "tolven: read 'sub': Permission denied\n"
+         {read_line("sub"), testsupport::on_windows ? "tolven: read 'sub': Is a directory\n"
                                                     : "tolven: sub: not an ulk file!\n"}},
     };
     for (const auto& r : rows) {

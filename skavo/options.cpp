@@ -1,0 +1,53 @@
+#include "options.hpp"
+
+#include "common/command_line.hpp"
+
+namespace skavo {
+
+void usage(ulk::reporter& rep) {
+    rep.write("skavo: prints file information on 'ulk' files\n"
+              "  skavo [options] [filenames...]\n"
+              "options:\n"
+              "  -v        = print version number\n"
+              "  -h, -?    = print this help\n"
+              "  -P        = print the segment end addresses according to brol command line\n"
+              "              parameters '-b?'\n"
+              "  -a offset = print brol 'romable' parameter for another file behind this one\n"
+              "              in the same ROM. Add offset to start address.\n"
+              "  -A offset = same as '-a', but only print the start address of the next\n"
+              "              file in the ROM.\n");
+}
+
+after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                          ulk::reporter& rep) {
+    const char* w = args[i];
+    // The second character alone picks the option; anything after -v, -h, -? or -P is ignored.
+    switch (w[1]) {
+    case 'v':
+        rep.write("skavo: Version 0.2\n");
+        break;
+    case 'h':
+    case '?':
+        usage(rep);
+        return after_option::stop;
+    case 'P':
+        s.brolpar = true;
+        break;
+    case 'a':
+    case 'A':
+        s.rompar = w[1] == 'a' ? 1 : 2;
+        // The offset is glued to the letter or is the next word, used up even when it begins
+        // with "-"; as the last word, -a takes no offset.
+        if (w[2] != '\0')
+            s.romoff = ulk::to_int32(w + 2);
+        else if (i + 1 < args.size())
+            s.romoff = ulk::to_int32(args[++i]);
+        break;
+    default:
+        rep.fail("%s unknown option\n", w);
+        break;
+    }
+    return after_option::go_on;
+}
+
+} // namespace skavo

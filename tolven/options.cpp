@@ -1,0 +1,129 @@
+#include "options.hpp"
+
+#include "common/command_line.hpp"
+
+#ifndef ULK_VERSION
+#define ULK_VERSION "unknown"
+#endif
+
+namespace tolven {
+
+namespace {
+
+void version(ulk::reporter& rep) {
+    rep.write("tolven version 0.2 (ulktools " ULK_VERSION ", 6502/65816 ulk object relocator)\n");
+}
+
+// Index of a segment letter in new_bases: t, d, b, z; -1 for any other character.
+int segment_index(char c) {
+    switch (c) {
+    case 't':
+        return 0;
+    case 'd':
+        return 1;
+    case 'b':
+        return 2;
+    case 'z':
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The value of an option: the text glued to it, else the next word, which is used up; nullptr
+// when the option is the last word.
+const char* option_value(const char* glued, std::span<const char* const> args, std::size_t& i) {
+    if (*glued != '\0')
+        return glued;
+    if (i + 1 < args.size())
+        return args[++i];
+    return nullptr;
+}
+
+// -b? adr
+void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
+                 ulk::reporter& rep) {
+    const char* word = args[i];
+    const int seg = segment_index(word[2]);
+    if (seg < 0) {
+        // For a bare "-b" the character is the word's NUL, written out as it is.
+        rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
+        return;
+    }
+    const char* value = option_value(word + 3, args, i);
+    if (!value)
+        return;
+    s.bases.given[static_cast<std::size_t>(seg)] = true;
+    s.bases.value[static_cast<std::size_t>(seg)] = ulk::to_int32(value);
+}
+
+// -o file
+void option_out(std::span<const char* const> args, std::size_t& i, settings& s) {
+    if (const char* value = option_value(args[i] + 2, args, i))
+        s.out_name = value;
+}
+
+// -x?
+void option_extract(const char* word, settings& s, ulk::reporter& rep) {
+    switch (word[2]) {
+    case 't':
+        s.extract = extract_choice::text;
+        break;
+    case 'd':
+        s.extract = extract_choice::data;
+        break;
+    case 'b':
+    case 'z':
+        rep.print("Cannot extract segment type '%c' - ignored!\n", word[2]);
+        break;
+    default:
+        rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
+        break;
+    }
+}
+
+} // namespace
+
+void usage(ulk::reporter& rep) {
+    rep.write("tolven: relocates 'ulk' files\n"
+              "  tolven [options] [filenames...]\n"
+              "options:\n"
+              "  -v        = print version number\n"
+              "  -h, -?    = print this help\n"
+              "  -b? adr   = relocates segment '?' (i.e. 't' for text segment,\n"
+              "              'd' for data, 'b' for bss and 'z' for zeropage) to the new\n"
+              "              address 'adr'.\n"
+              "  -o file   = uses 'file' as output file. otherwise write to 'a.ulk'.\n"
+              "  -x?       = extracts text '?'='t' or data '?'='d' segment from file\n"
+              "              instead of writing back the whole file\n");
+}
+
+after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                          ulk::reporter& rep) {
+    const char* word = args[i];
+    // The second character alone picks the option.
+    switch (word[1]) {
+    case 'v':
+        version(rep);
+        break;
+    case 'h':
+    case '?':
+        usage(rep);
+        return after_option::stop;
+    case 'b':
+        option_base(args, i, s, rep);
+        break;
+    case 'o':
+        option_out(args, i, s);
+        break;
+    case 'x':
+        option_extract(word, s, rep);
+        break;
+    default:
+        rep.fail("%s unknown option, use '-?' for help\n", word);
+        break;
+    }
+    return after_option::go_on;
+}
+
+} // namespace tolven
