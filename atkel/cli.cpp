@@ -3,6 +3,7 @@
 #include "atkel/options.hpp"
 #include "atkel/tokenise.hpp"
 #include "common/files.hpp"
+#include "common/host.hpp"
 #include "common/report.hpp"
 
 #include <cerrno>
@@ -92,7 +93,7 @@ int read_all(ulk::input_file& in, tokeniser& t) {
     }
 }
 
-int convert(const settings& s, ulk::reporter& rep) {
+int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     const bool from_stdin = std::strcmp(s.input, "-") == 0;
     const char* shown = from_stdin ? "standard input" : s.input;
     std::string out_name = s.output != nullptr ? s.output : from_stdin ? "-" : "";
@@ -108,6 +109,8 @@ int convert(const settings& s, ulk::reporter& rep) {
     tokeniser t(s.load, problems);
     int read_error = 0;
     if (from_stdin) {
+        // Listing bytes as they are: no CR LF pairs turned into LF, no end at a ^Z.
+        ulk::set_binary(stdin);
         read_error = read_all(stdin, t);
     } else {
         ulk::input_file in = ulk::open_input(s.input);
@@ -127,6 +130,8 @@ int convert(const settings& s, ulk::reporter& rep) {
 
     const std::span<const std::uint8_t> program = t.program();
     if (out_name == "-") {
+        // Program bytes: no LF may become CR LF on the way.
+        ulk::set_binary(out);
         rep.write(program);
         return ulk::exit_ok;
     }
@@ -157,7 +162,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     case action::run:
         break;
     }
-    return rep.finish(convert(o.s, rep));
+    return rep.finish(convert(o.s, out, rep));
 }
 
 } // namespace atkel

@@ -3,8 +3,15 @@ set(ULK_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wcast-qual -Wimplicit-fallthrough
     -Wnon-virtual-dtor -Wold-style-cast -Wconversion -Wsign-conversion -Wnull-dereference)
 
+# MinGW builds use MinGW's own C99 printf family (__USE_MINGW_ANSI_STDIO, set by the
+# toolchain file), but g++ still checks printf formats against msvcrt's, which lacks %zu and
+# %llu; the format checks of the other builds hold for these sources.
+if(MINGW)
+    set(ulk_format_off -Wno-format)
+endif()
+
 function(ulk_warnings target)
-    target_compile_options(${target} PRIVATE ${ULK_WARNINGS})
+    target_compile_options(${target} PRIVATE ${ULK_WARNINGS} ${ulk_format_off})
     if(ULK_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

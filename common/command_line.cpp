@@ -1,5 +1,7 @@
 #include "common/command_line.hpp"
 
+#include "common/host.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -7,6 +9,7 @@
 namespace ulk {
 
 int run_program(int argc, char** argv, entry_point run) {
+    ulk::take_arguments(argc, argv);
     std::span<const char* const> args;
     if (argc > 1)
         args = {argv + 1, static_cast<std::size_t>(argc - 1)};

@@ -22,4 +22,21 @@ inline std::string host_name(std::string_view stored) {
     return s;
 }
 
+// The name, in UTF-8, under which Windows extracts an entry stored as stored: a plain file in
+// the working directory, never a device, a stream or a path. The stored bytes are read as UTF-8,
+// a byte outside any valid sequence as the character U+0080 to U+00FF of its value; each
+// character Windows refuses in a name ('/', '\', ':', '<', '>', '"', '|', '?', '*' and the
+// controls) becomes '_', as do dots and blanks at the end; a device name (CON, NUL, COM1, ...)
+// before the first dot gets a '_' behind it. A name that is already safe stays as it is.
+std::string windows_host_name(std::string_view stored);
+
+// The host name extraction uses on this system.
+inline std::string extract_name(std::string_view stored) {
+#ifdef _WIN32
+    return windows_host_name(stored);
+#else
+    return host_name(stored);
+#endif
+}
+
 } // namespace dunnik

@@ -1,6 +1,7 @@
 #include "ops.hpp"
 
 #include "common/files.hpp"
+#include "common/host.hpp"
 
 #include "archive.hpp"
 #include "names.hpp"
@@ -60,7 +61,7 @@ int store_files(Archive& archive, out_buffer& out, std::span<const char* const> 
         std::error_code ec;
         // Reading an archive while appending to it would never end. Looked at before the file
         // is opened, so that no descriptor of the archive is closed while it is locked.
-        if (self && fs::equivalent(file, self, ec)) {
+        if (self && fs::equivalent(ulk::host_path(file), ulk::host_path(self), ec)) {
             rep.note("Couldn't add archive '%s' to itself!\n", file);
             continue;
         }
@@ -205,13 +206,13 @@ int read_archive(const char* archive, bool list, bool verbose, ulk::reporter& re
     std::string name;
     std::error_code ec;
     while (read_name(in, name) == result::complete) {
-        const std::string host = host_name(name);
+        const std::string host = extract_name(name);
         if (list || verbose)
             print_name(rep, host);
         ulk::output_file dest;
         if (!list) {
             // An entry named like the archive would replace the archive while it is read.
-            if (!fs::equivalent(host, archive, ec))
+            if (!fs::equivalent(ulk::host_path(host.c_str()), ulk::host_path(archive), ec))
                 dest = ulk::create_fresh(host.c_str());
             if (!dest.is_open())
                 rep.note("Couldn't open output file %s !\n", host.c_str());

@@ -1,7 +1,8 @@
 # Regenerates the samples and fails when a shipped one differs from the generator's output.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${GEN} ${OUT} RESULT_VARIABLE rc)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${GEN} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "make_examples failed: ${rc}")
 endif()

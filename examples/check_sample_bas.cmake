@@ -1,6 +1,7 @@
 # Tokenises examples/sample.bas and fails unless the result is examples/sample.prg.
 file(REMOVE ${OUT})
-execute_process(COMMAND ${ATKEL} -o ${OUT} ${SRC}/sample.bas RESULT_VARIABLE rc)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${ATKEL} -o ${OUT} ${SRC}/sample.bas RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "atkel failed on examples/sample.bas: ${rc}")
 endif()

@@ -1,9 +1,11 @@
-# The archive format's decoder over any bytes, and the coder's round trip.
+# The archive format's decoder over any bytes, the coder's round trip, and the Windows names of
+# any stored name.
 ulk_add_fuzzer(fuzz_dunnik_decode SOURCES dunnik_decode.cpp LIBS dunnik_lib)
 ulk_add_fuzzer(fuzz_dunnik_roundtrip SOURCES dunnik_roundtrip.cpp LIBS dunnik_lib)
+ulk_add_fuzzer(fuzz_dunnik_names SOURCES dunnik_names.cpp LIBS dunnik_lib)
 
-# Writes the seed corpora: dunnik_seeds <dir> fills <dir>/fuzz_dunnik_decode and
-# <dir>/fuzz_dunnik_roundtrip (fuzz/corpus holds what it wrote).
+# Writes the seed corpora: dunnik_seeds <dir> fills <dir>/fuzz_dunnik_decode,
+# <dir>/fuzz_dunnik_roundtrip and <dir>/fuzz_dunnik_names (fuzz/corpus holds what it wrote).
 add_executable(dunnik_seeds dunnik_seeds.cpp)
 target_include_directories(dunnik_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 ulk_test_warnings(dunnik_seeds)

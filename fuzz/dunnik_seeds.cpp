@@ -1,10 +1,12 @@
 // Writes the seed corpora of the archive fuzz targets: sound, damaged and odd archives for the
-// decoder, and data rich in runs and escape bytes for the round trip.
+// decoder, data rich in runs and escape bytes for the round trip, and hostile stored names for
+// the Windows name mapping.
 #include "archive_builder.hpp"
 #include "save_file.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,11 +77,26 @@ int main(int argc, char** argv) {
         arc::builder().entry("dir/prog", runs(4, 400)).entry("..", "x").entry("", "").get(),
         arc::builder().entry(std::string(150, 'n'), runs(5, 100)).raw("tail").get(),
     };
-    for (std::size_t i = 7; i < data.size(); ++i)
-        archives.push_back(arc::builder().entry("e" + std::to_string(i), data[i]).get());
+    for (std::size_t i = 7; i < data.size(); ++i) {
+        // Built by appending: g++ 12 at -O2 warns falsely about "e" + std::to_string(i).
+        std::string name = "e";
+        name += std::to_string(i);
+        archives.push_back(arc::builder().entry(name, data[i]).get());
+    }
+
+    // Stored names that Windows would take for a path, a drive, a stream or a device.
+    std::vector<bytes> names;
+    for (const char* name : {"..\\escaped", "c:d",         "C:\\x",        "\\\\server\\s",
+                             "gfx/logo",    "nul",         "NUL.txt",      "con .x",
+                             "com1",        "COM\xC2\xB9", "lpt9.x",       "conin$",
+                             "CONOUT$",     "a.",          "a ",           "<>\"|?*",
+                             "\x01\x1f",    "caf\xE9",     "\xED\xA0\x80", "\xF0\x9F\x98\x80",
+                             "GAME.PRG"})
+        names.emplace_back(name, name + std::strlen(name));
 
     if (!write_all(root / "fuzz_dunnik_decode", archives) ||
-        !write_all(root / "fuzz_dunnik_roundtrip", data)) {
+        !write_all(root / "fuzz_dunnik_roundtrip", data) ||
+        !write_all(root / "fuzz_dunnik_names", names)) {
         std::fprintf(stderr, "dunnik_seeds: cannot write under %s\n", argv[1]);
         return 1;
     }

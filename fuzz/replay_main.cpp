@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -9,17 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 bool replay(const std::filesystem::path& p) {
-    std::FILE* f = std::fopen(p.c_str(), "rb");
+    // A stream opened by path takes any name on every system (wide ones on Windows).
+    std::ifstream f(p, std::ios::binary);
     if (!f) {
-        std::fprintf(stderr, "replay: cannot open %s\n", p.c_str());
+        std::fprintf(stderr, "replay: cannot open %s\n", p.string().c_str());
         return false;
     }
-    std::vector<std::uint8_t> data;
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
+    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(f),
+                                         std::istreambuf_iterator<char>()};
     LLVMFuzzerTestOneInput(data.data(), data.size());
     return true;
 }

@@ -1,6 +1,9 @@
 # The inspector's header report over any bytes, with option states taken from the first byte.
-ulk_add_fuzzer(fuzz_skavo_header SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/skavo_header_fuzz.cpp
-               LIBS skavo_lib)
+# It reads the bytes through fmemopen, which Windows lacks.
+if(NOT WIN32)
+    ulk_add_fuzzer(fuzz_skavo_header SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/skavo_header_fuzz.cpp
+                   LIBS skavo_lib)
+endif()
 
 # Writes the seed corpus of fuzz_skavo_header into the folder it is given; its output is kept
 # in corpus/fuzz_skavo_header/.

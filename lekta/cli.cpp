@@ -1,5 +1,6 @@
 #include "lekta/cli.hpp"
 
+#include "common/host.hpp"
 #include "common/report.hpp"
 #include "common/sink.hpp"
 #include "lekta/list.hpp"
@@ -20,7 +21,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return rep.finish(ulk::exit_ok);
     }
     const char* name = args[0];
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = ulk::open_stream(name, "rb");
     if (in == nullptr) {
         rep.print("File %s not found!\n", name);
         return rep.finish(ulk::exit_ok);

@@ -3,6 +3,7 @@
 #include "options.hpp"
 #include "report.hpp"
 
+#include "common/host.hpp"
 #include "common/report.hpp"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace {
 // Opens the file, reports on its header and closes it before the next word, so any number
 // of files can be named whatever the limit of open files.
 void report_named_file(const char* name, const settings& s, ulk::reporter& rep) {
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = ulk::open_stream(name, "rb");
     if (in == nullptr) {
         rep.fail("%s: %s\n", name, std::strerror(errno));
         return;

@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include "common/host.hpp"
 #include "objfmt/header.hpp"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
 
 size_answer size_by_name(const char* name) {
     std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(name, ec);
+    const std::uintmax_t n = std::filesystem::file_size(ulk::host_path(name), ec);
     if (ec)
         return {std::nullopt, ec.message()};
     return {n, {}};

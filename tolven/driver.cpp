@@ -4,6 +4,7 @@
 #include "relocate.hpp"
 
 #include "common/files.hpp"
+#include "common/host.hpp"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,7 @@ constexpr std::size_t head_size = objfmt::mode_prefix_size;
 // none, as for a file that does not exist.
 std::uintmax_t reported_size(const char* name) {
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    const std::uintmax_t size = std::filesystem::file_size(ulk::host_path(name), ec);
     return ec ? 0 : size;
 }
 

@@ -32,8 +32,8 @@ std::string no_space() {
 TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
     testsupport::scratch_dir dir;
     const std::string log = (dir / "log").string();
-    std::FILE* out = std::fopen(log.c_str(), "a");
-    std::FILE* err = std::fopen(log.c_str(), "a");
+    std::FILE* out = std::fopen(log.c_str(), "ab");
+    std::FILE* err = std::fopen(log.c_str(), "ab");
     ASSERT_TRUE(out && err);
     std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
     std::setvbuf(err, nullptr, _IONBF, 0);
@@ -81,6 +81,9 @@ TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
 // Unbuffered, each write fails at its own call; buffered, at the flush. Either way the first
 // error number is the one reported, under the program's own words for the loss.
 TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     struct row {
         int buffering;
         const char* prefix;

@@ -35,6 +35,9 @@ TEST(Sinks, MemorySinksKeepEveryBlock) {
 // The error number is the one of the write that failed: a full device, a stream not open for
 // writing.
 TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#endif
     std::FILE* full = std::fopen("/dev/full", "w");
     std::FILE* read_only = std::fopen("/dev/null", "r");
     std::FILE* good = std::tmpfile();
@@ -70,8 +73,8 @@ TEST(Sinks, FileSinkPassesTheFilesAnswerOn) {
     fake_file f;
     ulk::file_sink<fake_file> s(f);
     EXPECT_EQ(s.write(some), 0);
-    f.answer = EDQUOT;
-    EXPECT_EQ(s.write(some), EDQUOT);
+    f.answer = ENOSPC;
+    EXPECT_EQ(s.write(some), ENOSPC);
     EXPECT_EQ(f.taken, 2 * some.size());
 }
 

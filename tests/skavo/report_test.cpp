@@ -124,8 +124,8 @@ TEST(MergedLog, LinesKeepTheirOrder) {
     const std::string w32 = dir.write("w.ulk", wide.header_bytes());
     const std::string missing = (dir / "missing").string();
     const std::string log = (dir / "log").string();
-    std::FILE* out = std::fopen(log.c_str(), "a");
-    std::FILE* err = std::fopen(log.c_str(), "a");
+    std::FILE* out = std::fopen(log.c_str(), "ab");
+    std::FILE* err = std::fopen(log.c_str(), "ab");
     ASSERT_TRUE(out && err);
     std::setvbuf(err, nullptr, _IONBF, 0);
     const char* words[] = {prg.c_str(), w32.c_str(), missing.c_str()};

@@ -10,6 +10,37 @@ namespace testsupport {
 
 using bytes = std::vector<std::uint8_t>;
 
+// Where the programs meet Windows' own rules: its names (no ':' in a file name) and its
+// words for failed calls (opening a directory for reading is refused there).
+#ifdef _WIN32
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+// Console text as the programs mean it: Windows ends each line written to standard output or
+// standard error in CR LF, which is taken back to LF here; elsewhere text stays as it is.
+inline std::string console_text(const std::string& text) {
+    if (!on_windows)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    }
+    return out;
+}
+
+// The name dunnik extracts a stored "a/b" to: "a:b", or "a_b" on Windows.
+inline std::string extracted_name(std::string name) {
+    for (char& c : name) {
+        if (c == '/')
+            c = on_windows ? '_' : ':';
+    }
+    return name;
+}
+
 struct run_result {
     int status = -1; // exit status, or 128 + signal number when the program was killed
     std::string out;

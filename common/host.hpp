@@ -1,0 +1,27 @@
+// What differs between the systems outside the file layer: how names reach the standard
+// library's file calls, the mode of the console streams, and how the command line arrives.
+// The programs hold names in UTF-8 on every system.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace ulk {
+
+// The path of the file named name (UTF-8), for the calls of std::filesystem.
+std::filesystem::path host_path(const char* name);
+
+// Opens the file named name (UTF-8) as std::fopen does.
+std::FILE* open_stream(const char* name, const char* mode);
+
+// Makes f pass bytes unchanged, for program bytes on standard output or input. The console
+// streams otherwise stay as the system has them: on Windows "\n" goes out as CR LF.
+void set_binary(std::FILE* f);
+
+// Replaces argc and argv by the command line in UTF-8. On Windows the words are taken in
+// UTF-16, so that any name in any script comes through, and wildcards in them are expanded
+// as the DOS runtime did; elsewhere they stay as they are. The words live to the end of the
+// program.
+void take_arguments(int& argc, char**& argv);
+
+} // namespace ulk

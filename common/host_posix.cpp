@@ -1,0 +1,17 @@
+#include "common/host.hpp"
+
+namespace ulk {
+
+std::filesystem::path host_path(const char* name) {
+    return std::filesystem::path(name);
+}
+
+std::FILE* open_stream(const char* name, const char* mode) {
+    return std::fopen(name, mode);
+}
+
+void set_binary(std::FILE*) {}
+
+void take_arguments(int&, char**&) {}
+
+} // namespace ulk

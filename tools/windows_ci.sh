@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with mingw-w64, checks that they need no DLL beyond those of
+# Windows itself, and runs the unit tests and the command-line cases on them under wine.
+# Usage: tools/windows_ci.sh [build-dir]   (default build/windows, the windows preset's)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+for pkg in g++-mingw-w64-x86-64-posix wine64 googletest; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${need[@]}"
+fi
+
+build=build/windows
+cmake --preset windows >/dev/null
+
+# One wine server for the whole run: each program then starts in a fraction of a second
+# instead of bringing up a fresh wine each time. It goes when the run ends, however it ends.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+# The first start of a fresh prefix sets it up; done once here, not inside a timed test.
+"$wine" cmd /c exit 0 >/dev/null 2>&1 || true
+
+cmake --build --preset windows
+
+# Only system DLLs: nothing that a plain Windows installation lacks.
+status=0
+for prog in tolven skavo dunnik lekta; do
+    exe="$build/$prog/$prog.exe"
+    [ -f "$exe" ] || continue
+    while read -r dll; do
+        case "${dll,,}" in
+        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | shell32.dll | ntdll.dll) ;;
+        *) echo "windows: $exe needs $dll" >&2; status=1 ;;
+        esac
+    done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+done
+
+ctest --preset windows || status=1
+exit $status
