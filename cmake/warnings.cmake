@@ -18,9 +18,13 @@ function(ulk_warnings target)
 endfunction()
 
 # Tests, fuzz targets and generators take the same list: gtest's headers come in as system
-# headers, so its macros trip none of it.
+# headers, so its macros trip none of it. The optimised MinGW build sees null pointers in the
+# tests' vector indexing that cannot be there (a false -Wnull-dereference); the programs keep it.
 function(ulk_test_warnings target)
     ulk_warnings(${target})
+    if(MINGW)
+        target_compile_options(${target} PRIVATE -Wno-null-dereference)
+    endif()
 endfunction()
 
 # How the programs are linked outside sanitizer and fuzz builds: the C++ runtime linked in, and

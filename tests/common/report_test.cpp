@@ -80,10 +80,9 @@ TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
 
 // Unbuffered, each write fails at its own call; buffered, at the flush. Either way the first
 // error number is the one reported, under the program's own words for the loss.
+// /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
+#ifndef _WIN32
 TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has no device that is always full";
-#endif
     struct row {
         int buffering;
         const char* prefix;
@@ -116,5 +115,6 @@ TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
         std::fclose(err);
     }
 }
+#endif
 
 } // namespace

@@ -34,10 +34,9 @@ TEST(Sinks, MemorySinksKeepEveryBlock) {
 
 // The error number is the one of the write that failed: a full device, a stream not open for
 // writing.
+// /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
+#ifndef _WIN32
 TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has no device that is always full";
-#endif
     std::FILE* full = std::fopen("/dev/full", "w");
     std::FILE* read_only = std::fopen("/dev/null", "r");
     std::FILE* good = std::tmpfile();
@@ -59,6 +58,7 @@ TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
     std::fclose(read_only);
     std::fclose(good);
 }
+#endif
 
 struct fake_file {
     int answer = 0;

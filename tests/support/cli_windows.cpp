@@ -142,7 +142,9 @@ run_result run(const std::string& exe, const std::vector<std::string>& args,
     for (const auto& a : args)
         append_word(line, wide(a));
 
-    const HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE in =
+        inheritable(opts.stdin_path.empty() ? fs::path(L"NUL") : path_of(opts.stdin_path),
+                    GENERIC_READ, OPEN_EXISTING);
     const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
     if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
