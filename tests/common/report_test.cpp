@@ -23,10 +23,6 @@ std::string contents(std::FILE* f) {
     return text;
 }
 
-std::string no_space() {
-    return std::strerror(ENOSPC);
-}
-
 // Both streams append to one file, as a log that takes both does; standard output is fully
 // buffered, so only the flush before each error line keeps the order.
 TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
@@ -83,16 +79,17 @@ TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
 // /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
 #ifndef _WIN32
 TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
+    const std::string no_space = std::strerror(ENOSPC);
     struct row {
         int buffering;
         const char* prefix;
         const char* lead; // nullptr: the default
         std::string want;
     } rows[] = {
-        {_IONBF, "p: ", nullptr, "p: standard output: " + no_space() + "\n"},
-        {_IOFBF, "p: ", nullptr, "p: standard output: " + no_space() + "\n"},
+        {_IONBF, "p: ", nullptr, "p: standard output: " + no_space + "\n"},
+        {_IOFBF, "p: ", nullptr, "p: standard output: " + no_space + "\n"},
         {_IOFBF, "", "Couldn't write file 'standard output': ",
-         "Couldn't write file 'standard output': " + no_space() + "\n"},
+         "Couldn't write file 'standard output': " + no_space + "\n"},
     };
     for (const auto& r : rows) {
         std::FILE* out = std::fopen("/dev/full", "w");
