@@ -258,6 +258,10 @@ read_result input_file::read(std::span<std::uint8_t> buf, std::size_t enough) {
     return read_full(native_, buf, -1, enough);
 }
 
+std::optional<std::uint64_t> input_file::size() const {
+    return is_open() ? sys::size_of(native_) : std::nullopt;
+}
+
 input_file open_input(const char* name) {
     input_file f;
     const sys::opened o = sys::open_read(name);

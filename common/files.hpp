@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace ulk {
@@ -59,6 +60,8 @@ class input_file {
     // bytes and can use more gets, from a file, all it holds up to buf.size() in one call of
     // the system.
     [[nodiscard]] read_result read(std::span<std::uint8_t> buf, std::size_t enough = SIZE_MAX);
+    // The size of a regular file as the file system reports it; nothing for other kinds of file.
+    std::optional<std::uint64_t> size() const;
 
   private:
     friend input_file open_input(const char* name);

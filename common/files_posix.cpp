@@ -129,6 +129,13 @@ int set_length(handle h, std::uint64_t length) {
     return ::ftruncate(fd_of(h), static_cast<off_t>(length)) == 0 ? 0 : last_error();
 }
 
+std::optional<std::uint64_t> size_of(handle h) {
+    struct stat st {};
+    if (::fstat(fd_of(h), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 // ---- Opening and closing ---------------------------------------------------------------------
 
 opened open_read(const char* name) {

@@ -9,6 +9,7 @@
 #include "common/files.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #ifndef _WIN32
@@ -45,6 +46,8 @@ read_result read_some(handle h, std::span<std::uint8_t> buf, std::int64_t at);
 read_result write_some(handle h, std::span<const std::uint8_t> data, std::int64_t at);
 // Cuts or extends the file to length bytes.
 int set_length(handle h, std::uint64_t length);
+// The size of a regular file; nothing for other kinds of file.
+std::optional<std::uint64_t> size_of(handle h);
 
 // ---- Opening and closing ------------------------------------------------------------------
 

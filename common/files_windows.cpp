@@ -235,6 +235,14 @@ int set_length(handle h, std::uint64_t length) {
                : last_error();
 }
 
+std::optional<std::uint64_t> size_of(handle h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    LARGE_INTEGER n{};
+    if (!is_disk_file(handle_of(h), info) || !GetFileSizeEx(handle_of(h), &n))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(n.QuadPart);
+}
+
 // ---- Opening and closing ---------------------------------------------------------------------
 
 opened open_read(const char* name) {

@@ -31,10 +31,6 @@ std::filesystem::path host_path(const char* name) {
     return std::filesystem::path(sys::to_native(name));
 }
 
-std::FILE* open_stream(const char* name, const char* mode) {
-    return _wfopen(sys::to_native(name).c_str(), sys::to_native(mode).c_str());
-}
-
 void set_binary(std::FILE* f) {
     std::fflush(f);
     _setmode(_fileno(f), _O_BINARY);
