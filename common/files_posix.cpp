@@ -3,6 +3,7 @@
 // that even SIGKILL leaves nothing behind, and locks are flock locks.
 #include "common/files_sys.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -44,6 +45,16 @@ opened open_retry(const char* name, int flags, mode_t mode = 0) {
         fd = ::open(name, flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd < 0 ? opened{no_handle, last_error()} : opened{fd, 0};
+}
+
+// Runs one read or write of the system, again while a signal interrupts it: the bytes it
+// moved, or the errno value.
+template <typename Call> read_result transfer(Call call) {
+    ssize_t n;
+    do
+        n = call();
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? read_result{0, last_error()} : read_result{static_cast<std::size_t>(n), 0};
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -106,23 +117,19 @@ native_name to_native(const char* name) {
 // ---- Reading and writing ---------------------------------------------------------------------
 
 read_result read_some(handle h, std::span<std::uint8_t> buf, std::int64_t at) {
-    const std::size_t want = buf.size() < SSIZE_MAX ? buf.size() : SSIZE_MAX;
-    ssize_t n;
-    do
-        n = at < 0 ? ::read(fd_of(h), buf.data(), want)
-                   : ::pread(fd_of(h), buf.data(), want, static_cast<off_t>(at));
-    while (n < 0 && errno == EINTR);
-    return n < 0 ? read_result{0, last_error()} : read_result{static_cast<std::size_t>(n), 0};
+    const std::size_t n = std::min<std::size_t>(buf.size(), SSIZE_MAX);
+    return transfer([&] {
+        return at < 0 ? ::read(fd_of(h), buf.data(), n)
+                      : ::pread(fd_of(h), buf.data(), n, static_cast<off_t>(at));
+    });
 }
 
 read_result write_some(handle h, std::span<const std::uint8_t> data, std::int64_t at) {
-    const std::size_t want = data.size() < SSIZE_MAX ? data.size() : SSIZE_MAX;
-    ssize_t n;
-    do
-        n = at < 0 ? ::write(fd_of(h), data.data(), want)
-                   : ::pwrite(fd_of(h), data.data(), want, static_cast<off_t>(at));
-    while (n < 0 && errno == EINTR);
-    return n < 0 ? read_result{0, last_error()} : read_result{static_cast<std::size_t>(n), 0};
+    const std::size_t n = std::min<std::size_t>(data.size(), SSIZE_MAX);
+    return transfer([&] {
+        return at < 0 ? ::write(fd_of(h), data.data(), n)
+                      : ::pwrite(fd_of(h), data.data(), n, static_cast<off_t>(at));
+    });
 }
 
 int set_length(handle h, std::uint64_t length) {
