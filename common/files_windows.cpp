@@ -14,8 +14,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <rpc.h>
 #include <windows.h>
+
+// After windows.h, on which it builds: RtlGenRandom.
+#include <ntsecapi.h>
 
 namespace ulk::sys {
 
@@ -399,15 +401,15 @@ opened open_direct(const native_name& name, bool only_directory) {
 }
 
 temp_file open_temp(const native_name& target) {
-    // A name the system makes unique: a new UUID, and CREATE_NEW to be sure of it.
-    UUID id{};
-    if (UuidCreate(&id) != RPC_S_OK)
+    // A name no other file has: 128 bits from the system's random source, and CREATE_NEW to be
+    // sure of it. Windows has no mkstemp of its own; GetTempFileNameW would limit the folder's
+    // name to MAX_PATH less 14 characters and leave the file closed between its making and
+    // our open.
+    unsigned long long id[2];
+    if (!RtlGenRandom(id, sizeof id))
         return {no_handle, {}, EIO};
-    wchar_t leaf[64];
-    std::swprintf(leaf, 64, L".ulk-%08lx%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x.tmp",
-                  static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0],
-                  id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6],
-                  id.Data4[7]);
+    wchar_t leaf[48];
+    std::swprintf(leaf, 48, L".ulk-%016llx%016llx.tmp", id[0], id[1]);
     std::wstring name = directory_of(target);
     if (!name.empty() && !is_separator(name.back()) && name.back() != L':')
         name += L'\\';
