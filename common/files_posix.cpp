@@ -311,28 +311,29 @@ int seal_temp(handle& h, const native_name&, const old_file& old, bool existed) 
     return check_close(h);
 }
 
-int name_temp(handle h, native_name& temp, const native_name& target) {
 #if ULK_LINUX_CALLS
-    if (temp.empty()) {
-        // The unnamed file gets a name only now that it is complete: one from its inode number,
-        // which no other file of the file system has while this one lives.
-        struct stat st {};
-        if (::fstat(fd_of(h), &st) != 0)
-            return last_error();
-        char self[64], leaf[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_of(h));
-        std::snprintf(leaf, sizeof leaf, "/.ulk-%llx.tmp",
-                      static_cast<unsigned long long>(st.st_ino));
-        const std::string name = directory_of(target) + leaf;
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            return last_error();
-        temp = name;
-    }
-#else
-    (void)h, (void)temp, (void)target;
-#endif
+int name_temp(handle h, native_name& temp, const native_name& target) {
+    if (!temp.empty())
+        return 0;
+    // The unnamed file gets a name only now that it is complete: one from its inode number,
+    // which no other file of the file system has while this one lives.
+    struct stat st {};
+    if (::fstat(fd_of(h), &st) != 0)
+        return last_error();
+    char self[64], leaf[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_of(h));
+    std::snprintf(leaf, sizeof leaf, "/.ulk-%llx.tmp", static_cast<unsigned long long>(st.st_ino));
+    const std::string name = directory_of(target) + leaf;
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return last_error();
+    temp = name;
     return 0;
 }
+#else
+int name_temp(handle, native_name&, const native_name&) {
+    return 0; // the temporary file has its name from mkostemp
+}
+#endif
 
 int move_into_place(const native_name& temp, const native_name& target, handle&) {
     return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : last_error();
