@@ -370,8 +370,7 @@ int replacement_state::resolve_and_lock(const sys::native_name& name, bool lock)
     const bool plain = sys::only_a_directory(name);
     for (;;) {
         target = plain ? name : sys::resolve_links(name);
-        const sys::target_open t =
-            plain ? sys::target_open{sys::found::other} : sys::open_target(target);
+        const sys::target_open t = sys::open_target(target, plain);
         if (t.error != 0 || t.what == sys::found::missing)
             return t.error;
         if (t.what == sys::found::other) {

@@ -258,12 +258,15 @@ void remove_created(const native_name& name, handle h) {
 
 // ---- Replacing ---------------------------------------------------------------------------------
 
-target_open open_target(const native_name& target) {
+target_open open_target(const native_name& target, bool only_directory) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0)
-        return {found::missing, no_handle, errno == ENOENT ? 0 : last_error()};
-    if (!S_ISREG(st.st_mode))
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return {found::missing, no_handle, last_error()};
+    if (only_directory || (exists && !S_ISREG(st.st_mode)))
         return {found::other, no_handle, 0};
+    if (!exists)
+        return {found::missing, no_handle, 0};
     // Write access to the old file is what a plain open would need.
     const opened o = open_retry(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     return {found::regular, o.h, o.error};

@@ -95,14 +95,15 @@ struct old_file {
     std::int64_t group = -1;
 };
 
-// What an existing target is, opened for writing as a plain open would need it.
+// What an existing target is, opened for writing as a plain open would need it; a name that
+// only a plain open can judge (only_directory) is found::other unless looking it up fails.
 enum class found { missing, regular, other };
 struct target_open {
     found what = found::missing;
     handle h = no_handle; // with found::regular
     int error = 0;        // the target may not be written, or could not be looked at
 };
-target_open open_target(const native_name& target);
+target_open open_target(const native_name& target, bool only_directory);
 // The old file's length and what the new one takes over from it.
 int describe(handle h, old_file& out);
 // Opens a device, pipe or a name that only a plain open can judge, as a plain open for

@@ -363,9 +363,11 @@ void remove_created(const native_name& name, handle h) {
 
 // ---- Replacing ---------------------------------------------------------------------------------
 
-target_open open_target(const native_name& target) {
+target_open open_target(const native_name& target, bool only_directory) {
     if (is_directory(target))
         return {found::other, no_handle, EISDIR};
+    if (only_directory)
+        return {found::other, no_handle, 0};
     // Write access to the old file is what a plain open would need.
     HANDLE h = open_handle(target, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
@@ -392,8 +394,6 @@ int describe(handle h, old_file& out) {
 }
 
 opened open_direct(const native_name& name, bool only_directory) {
-    if (is_directory(name))
-        return {no_handle, EISDIR};
     const HANDLE h = open_handle(name, GENERIC_WRITE, only_directory ? CREATE_ALWAYS : OPEN_ALWAYS);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK)
         (void)set_length(native_of(h), 0);
