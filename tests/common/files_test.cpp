@@ -71,6 +71,7 @@ TEST(WholeFile, NewFilesTakeTheUmaskAndOldFilesKeepTheirBits) {
 TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
     testsupport::scratch_dir d;
     fs::create_directory(d / "sub");
+    d.write("file", as_bytes("old"));
     struct failure {
         std::string name;
         ulk::write_status status;
@@ -81,6 +82,9 @@ TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
         {(d / "sub").string(), ulk::write_status::open_failed, EISDIR},
         {(d / "sub/").string(), ulk::write_status::open_failed, EISDIR},
         {(d / "missing/x").string(), ulk::write_status::open_failed, ENOENT},
+        // A name ending in '/' can only be a directory: a file of that name is not one.
+        {(d / "file/").string(), ulk::write_status::open_failed, ENOTDIR},
+        {(d / "missing/").string(), ulk::write_status::open_failed, EISDIR},
         {"/dev/full", ulk::write_status::write_failed, ENOSPC},
     };
     for (const auto& c : cases) {
@@ -89,7 +93,8 @@ TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.error, c.error);
     }
-    EXPECT_EQ(listing(d.path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(listing(d.path()), (std::vector<std::string>{"file", "sub"}));
+    EXPECT_EQ(read_file(d / "file"), as_bytes("old"));
 }
 
 TEST(Replacement, AbandonedLeavesTheOldFileAndNothingElse) {
