@@ -6,7 +6,6 @@
 #include "common/host.hpp"
 #include "common/report.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,22 +66,8 @@ class problem_lines final : public problem_sink {
     const char* name_;
 };
 
-// Feeds the whole of standard input to the tokeniser; 0 at its end, else the error number of
-// the failed read.
-int read_all(std::FILE* in, tokeniser& t) {
-    std::vector<std::uint8_t> block(block_size);
-    for (;;) {
-        errno = 0;
-        const std::size_t n = std::fread(block.data(), 1, block.size(), in);
-        const int error = errno;
-        t.feed(std::span<const std::uint8_t>(block).first(n));
-        // A short block is the end of the input or a read error; the error flag tells which.
-        if (n < block.size())
-            return std::ferror(in) ? (error != 0 ? error : EIO) : 0;
-    }
-}
-
-// The same for a named file, opened through the file layer.
+// Feeds the whole input to the tokeniser; 0 at its end, else the error number of the failed
+// read.
 int read_all(ulk::input_file& in, tokeniser& t) {
     std::vector<std::uint8_t> block(block_size);
     for (;;) {
@@ -91,6 +76,23 @@ int read_all(ulk::input_file& in, tokeniser& t) {
         if (r.error != 0 || r.count < block.size())
             return r.error;
     }
+}
+
+// Feeds the named file, or standard input for "-", to the tokeniser and closes it before any
+// output is written (the output may replace it); false when it could not be read, which is
+// reported.
+bool read_input(const char* input, const char* shown, tokeniser& t, ulk::reporter& rep) {
+    const bool from_stdin = std::strcmp(input, "-") == 0;
+    ulk::input_file in = from_stdin ? ulk::open_standard_input() : ulk::open_input(input);
+    if (!in.is_open()) {
+        rep.fail("%s: %s\n", shown, std::strerror(in.error()));
+        return false;
+    }
+    if (const int error = read_all(in, t)) {
+        rep.fail("%s: %s\n", shown, std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
@@ -107,23 +109,8 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
 
     problem_lines problems(rep, shown);
     tokeniser t(s.load, problems);
-    int read_error = 0;
-    if (from_stdin) {
-        // Listing bytes as they are: no CR LF pairs turned into LF, no end at a ^Z.
-        ulk::set_binary(stdin);
-        read_error = read_all(stdin, t);
-    } else {
-        ulk::input_file in = ulk::open_input(s.input);
-        if (!in.is_open()) {
-            rep.fail("%s: %s\n", shown, std::strerror(in.error()));
-            return ulk::exit_failure;
-        }
-        read_error = read_all(in, t);
-    }
-    if (read_error != 0) {
-        rep.fail("%s: %s\n", shown, std::strerror(read_error));
+    if (!read_input(s.input, shown, t, rep))
         return ulk::exit_failure;
-    }
     t.finish();
     if (!t.ok())
         return ulk::exit_failure;

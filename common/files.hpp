@@ -1,7 +1,7 @@
 // The one place where the programs create, replace, append to, read and lock files, so that a
 // failure or a signal never loses a user's file and nothing is written through a link or into a
-// pipe by surprise. Every system call lives in the implementation (files_posix.cpp here); this
-// header holds only plain C++ types, so that another system's implementation can follow.
+// pipe by surprise. This header holds only plain C++ types; files.cpp builds it alike on every
+// system from the few calls of files_sys.hpp, which files_posix.cpp and files_windows.cpp make.
 //
 // Every error is an errno value (ENOSPC, EACCES, ...) taken at the call that failed; callers
 // print it with std::strerror. Nothing here prints anything.
@@ -42,7 +42,7 @@ struct read_result {
     int error;
 };
 
-// A file open for reading, closed when the object goes away.
+// A file open for reading, closed when the object goes away (the standard input stays open).
 class input_file {
   public:
     input_file() = default;
@@ -56,19 +56,28 @@ class input_file {
     // The errno value of the failed open; 0 when open.
     int error() const { return error_; }
     // Fills buf from the current position until it is full, the file ends or a read fails.
-    [[nodiscard]] read_result read(std::span<std::uint8_t> buf);
+    // With `enough` given, stops as soon as that many bytes came: a caller that needs a few
+    // bytes and can use more gets, from a file, all it holds up to buf.size() in one call of
+    // the system.
+    [[nodiscard]] read_result read(std::span<std::uint8_t> buf, std::size_t enough = SIZE_MAX);
     // The size of a regular file as the file system reports it; nothing for other kinds of file.
     std::optional<std::uint64_t> size() const;
 
   private:
     friend input_file open_input(const char* name);
+    friend input_file open_standard_input();
     static constexpr std::intptr_t closed = -1;
     std::intptr_t native_ = closed; // the system's handle (a descriptor on POSIX)
     int error_ = 0;
+    bool owned_ = true; // closed with the object; not so the standard input
 };
 
-// Opens the file name for reading, as a plain open would; see is_open() and error().
+// Opens the file name for reading, as a plain open would; see is_open() and error(). "-" is
+// an ordinary name here.
 [[nodiscard]] input_file open_input(const char* name);
+
+// The standard input, read as bytes on every system (no CR LF turned into LF, no end at ^Z).
+[[nodiscard]] input_file open_standard_input();
 
 // ---- Extraction: new files only ------------------------------------------------------------
 
@@ -105,7 +114,8 @@ class output_file {
 
 // ---- Replacing a file as a stream -----------------------------------------------------------
 
-struct file_state; // the implementation's own
+struct replacement_state; // files.cpp's own
+struct appender_state;
 
 // Replaces the file name with the bytes written to it, all or nothing. An existing regular
 // file (a symbolic link's target) must be writable, as for a plain open. The new bytes go to a
@@ -116,10 +126,6 @@ struct file_state; // the implementation's own
 // directly. Destroying the object without a commit leaves the old file as it was.
 class replacement {
   public:
-    // Starts replacing name; with lock set, holds an exclusive lock on the existing file from
-    // now until the object goes away, waiting for another holder first.
-    [[nodiscard]] static replacement begin(const char* name, bool lock);
-
     replacement(replacement&& other) noexcept;
     replacement& operator=(replacement&& other) noexcept;
     ~replacement();
@@ -140,20 +146,24 @@ class replacement {
     [[nodiscard]] int commit();
 
   private:
+    friend replacement begin_replacement(const char* name, bool lock);
     replacement();
-    std::unique_ptr<file_state> state_;
+    std::unique_ptr<replacement_state> state_;
 };
+
+// Starts replacing name. With lock set, takes an exclusive lock on the existing file, waiting
+// for another holder first, and holds it until the commit (on Windows, which moves nothing
+// over an open file, until just before the new file is moved into place) or until the object
+// goes away.
+[[nodiscard]] replacement begin_replacement(const char* name, bool lock);
 
 // ---- Appending to an archive ------------------------------------------------------------
 
-// Appends to the file name, creating it when missing, under an exclusive lock held from the
-// open until the object goes away (a second appender or replacement waits). Until commit(),
-// destroying the object (or a signal) cuts the file back to its old length, or removes it
-// when this run created it (never a symbolic link that led there).
+// Appends to a file under an exclusive lock (a second appender or replacement waits). Until
+// commit(), destroying the object (or a signal) cuts the file back to its old length, or
+// removes it when this run created it (never a symbolic link that led there).
 class appender {
   public:
-    [[nodiscard]] static appender begin(const char* name);
-
     appender(appender&& other) noexcept;
     appender& operator=(appender&& other) noexcept;
     ~appender();
@@ -177,9 +187,14 @@ class appender {
     [[nodiscard]] int commit();
 
   private:
+    friend appender begin_append(const char* name);
     appender();
-    std::unique_ptr<file_state> state_;
+    std::unique_ptr<appender_state> state_;
 };
+
+// Starts appending to the file name, creating it when missing, and locks it from the open
+// until the commit or until the object goes away.
+[[nodiscard]] appender begin_append(const char* name);
 
 // ---- Signals --------------------------------------------------------------------------------
 

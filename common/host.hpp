@@ -11,9 +11,6 @@ namespace ulk {
 // The path of the file named name (UTF-8), for the calls of std::filesystem.
 std::filesystem::path host_path(const char* name);
 
-// Opens the file named name (UTF-8) as std::fopen does.
-std::FILE* open_stream(const char* name, const char* mode);
-
 // Makes f pass bytes unchanged, for program bytes on standard output or input. The console
 // streams otherwise stay as the system has them: on Windows "\n" goes out as CR LF.
 void set_binary(std::FILE* f);

@@ -6,10 +6,6 @@ std::filesystem::path host_path(const char* name) {
     return std::filesystem::path(name);
 }
 
-std::FILE* open_stream(const char* name, const char* mode) {
-    return std::fopen(name, mode);
-}
-
 void set_binary(std::FILE*) {}
 
 void take_arguments(int&, char**&) {}

@@ -1,5 +1,7 @@
 #include "common/host.hpp"
 
+#include "common/files_sys.hpp"
+
 #include "common/utf.hpp"
 
 #include <cstdlib>
@@ -25,21 +27,8 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int ex
 
 namespace ulk {
 
-namespace {
-
-std::wstring wide(const char* text) {
-    const std::u16string u = utf16_from_utf8(text);
-    return std::wstring(u.begin(), u.end());
-}
-
-} // namespace
-
 std::filesystem::path host_path(const char* name) {
-    return std::filesystem::path(wide(name));
-}
-
-std::FILE* open_stream(const char* name, const char* mode) {
-    return _wfopen(wide(name).c_str(), wide(mode).c_str());
+    return std::filesystem::path(sys::to_native(name));
 }
 
 void set_binary(std::FILE* f) {

@@ -127,7 +127,7 @@ archive_end look_at_end(ulk::appender& arc, int& error) {
 
 int create_archive(const char* archive, std::span<const char* const> files, bool verbose,
                    ulk::reporter& rep) {
-    ulk::replacement arc = ulk::replacement::begin(archive, true);
+    ulk::replacement arc = ulk::begin_replacement(archive, true);
     if (!arc.is_open()) {
         rep.note("Couldn't open file '%s' for writing!", archive);
         return ulk::exit_ok;
@@ -152,7 +152,7 @@ int create_archive(const char* archive, std::span<const char* const> files, bool
 
 int add_to_archive(const char* archive, std::span<const char* const> files, bool verbose,
                    ulk::reporter& rep) {
-    ulk::appender arc = ulk::appender::begin(archive);
+    ulk::appender arc = ulk::begin_append(archive);
     if (!arc.is_open()) {
         rep.note("Couldn't open file '%s' for writing!", archive);
         return ulk::exit_ok;

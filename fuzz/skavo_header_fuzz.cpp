@@ -5,9 +5,11 @@
 #include "objfmt/header.hpp"
 #include "skavo/report.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace {
@@ -20,6 +22,21 @@ skavo::size_answer fuzz_size(const char*) {
         return {std::nullopt, "No such file or directory"};
     return {file_size, {}};
 }
+
+// The file's bytes in memory, all that fits in each read.
+class memory_source final : public skavo::byte_source {
+  public:
+    explicit memory_source(std::span<const std::uint8_t> b) : rest_(b) {}
+    ulk::read_result read(std::span<std::uint8_t> buf, std::size_t) override {
+        const std::size_t n = std::min(buf.size(), rest_.size());
+        std::copy_n(rest_.begin(), n, buf.begin());
+        rest_ = rest_.subspan(n);
+        return {n, 0};
+    }
+
+  private:
+    std::span<const std::uint8_t> rest_;
+};
 
 std::FILE* sink() {
     static std::FILE* f = std::fopen("/dev/null", "wb");
@@ -42,12 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> file(data + 1, data + size);
     file_size = (flags & 0x40) != 0 ? UINT64_MAX : file.size();
-    std::FILE* in = fmemopen(file.data(), file.size(), "rb");
-    if (in == nullptr || sink() == nullptr)
+    if (sink() == nullptr)
         std::abort();
+    memory_source in(file);
     ulk::reporter rep("skavo: ", sink(), sink());
     const skavo::outcome o = skavo::report_file(in, "fuzz", s, fuzz_size, rep);
-    std::fclose(in);
 
     // How the report ended must follow from the bytes alone.
     const bool ulk = file.size() >= objfmt::mode_prefix_size && objfmt::check_magic(file);

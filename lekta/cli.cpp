@@ -1,6 +1,6 @@
 #include "lekta/cli.hpp"
 
-#include "common/host.hpp"
+#include "common/files.hpp"
 #include "common/report.hpp"
 #include "common/sink.hpp"
 #include "lekta/list.hpp"
@@ -21,16 +21,15 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return rep.finish(ulk::exit_ok);
     }
     const char* name = args[0];
-    std::FILE* in = ulk::open_stream(name, "rb");
-    if (in == nullptr) {
+    ulk::input_file in = ulk::open_input(name);
+    if (!in.is_open()) {
         rep.print("File %s not found!\n", name);
         return rep.finish(ulk::exit_ok);
     }
     // The lister stops reading at a failed write.
     ulk::stream_sink sink(*out);
-    if (const int error = list(*in, sink))
+    if (const int error = list(in, sink))
         rep.output_failed(error);
-    std::fclose(in);
     return rep.finish(ulk::exit_ok);
 }
 

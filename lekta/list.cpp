@@ -215,38 +215,20 @@ void lister::flush() {
     fill_ = 0;
 }
 
-namespace {
-
-// The bytes from where in stands to the end of the file, where the stream can say; a pipe
-// cannot. The stream is left where it stood.
-std::optional<std::size_t> bytes_left(std::FILE& in) {
-    const long here = std::ftell(&in);
-    if (here < 0 || std::fseek(&in, 0, SEEK_END) != 0)
-        return std::nullopt;
-    const long end = std::ftell(&in);
-    if (std::fseek(&in, here, SEEK_SET) != 0)
-        return std::nullopt;
-    if (end < here)
-        return std::nullopt;
-    return static_cast<std::size_t>(end - here);
-}
-
-} // namespace
-
-int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size) {
+int list(ulk::input_file& in, ulk::byte_sink& out, std::size_t block_size) {
     // A file of known size is read in one block one byte larger, so that the first read comes
     // back short and ends the input; its listing needs no more room than max_expansion bytes
     // for each of its bytes. Neither buffer is filled first: a run touches only what it uses.
     std::size_t size = std::max<std::size_t>(block_size, 1);
     std::size_t out_capacity = default_block;
-    if (const auto left = bytes_left(in); left && *left < size) {
-        size = *left + 1;
+    if (const auto whole = in.size(); whole && *whole < size) {
+        size = static_cast<std::size_t>(*whole) + 1;
         out_capacity = std::min(out_capacity, size * max_expansion);
     }
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     lister l(out, out_capacity);
     for (;;) {
-        const std::size_t n = std::fread(block.get(), 1, size, &in);
+        const std::size_t n = in.read(std::span(block.get(), size)).count;
         if (n == 0 || !l.feed(std::span<const std::uint8_t>(block.get(), n)))
             break;
         // A short block means the end of the file or a read error; both end the input.

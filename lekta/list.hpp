@@ -2,11 +2,11 @@
 // up to a zero link or the end of the input.
 #pragma once
 
+#include "common/files.hpp"
 #include "common/sink.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 
@@ -57,6 +57,7 @@ class lister {
 // and writes its listing to out. Stops at the end-of-program marker or at the end of the input;
 // a read error counts as the end of the input. Returns 0, or the error number of the sink's
 // failed write.
-[[nodiscard]] int list(std::FILE& in, ulk::byte_sink& out, std::size_t block_size = default_block);
+[[nodiscard]] int list(ulk::input_file& in, ulk::byte_sink& out,
+                       std::size_t block_size = default_block);
 
 } // namespace lekta

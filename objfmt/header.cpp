@@ -61,31 +61,27 @@ std::optional<header> decode_header(std::span<const std::uint8_t> bytes) {
     return h;
 }
 
-std::uint64_t read_options(std::FILE* in) {
-    std::uint64_t size = 1;
-    std::uint8_t skip[255];
-    for (;;) {
-        const int c = std::getc(in);
-        if (c == EOF || c == 0)
-            return size;
-        // A body cut off by the end of the file still counts whole; the next read meets the end.
-        const auto len = static_cast<std::size_t>(c);
-        (void)std::fread(skip, 1, len - 1, in);
-        size += len;
+bool option_walk::feed(std::span<const std::uint8_t> piece) {
+    if (ended_)
+        return false;
+    // The next length byte stands at sum_, which is never behind seen_.
+    while (sum_ - seen_ < piece.size()) {
+        const std::uint8_t len = piece[static_cast<std::size_t>(sum_ - seen_)];
+        if (len == 0) {
+            ended_ = true;
+            return false;
+        }
+        sum_ += len;
     }
+    seen_ += piece.size();
+    return true;
 }
 
 std::uint64_t read_options(std::span<const std::uint8_t> file, std::size_t at) {
-    std::uint64_t sum = 0;
-    for (;;) {
-        // at + sum can pass the end of the data; it is compared, never used to index, there.
-        if (at > file.size() || sum >= file.size() - at)
-            return sum + 1;
-        const std::uint8_t len = file[at + static_cast<std::size_t>(sum)];
-        if (len == 0)
-            return sum + 1;
-        sum += len;
-    }
+    option_walk walk;
+    if (at < file.size())
+        (void)walk.feed(file.subspan(at));
+    return walk.size();
 }
 
 void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::int32_t value) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 
@@ -73,10 +72,22 @@ std::optional<std::uint16_t> decode_mode(std::span<const std::uint8_t> bytes);
 // Every field of the fixed header; nothing when fewer than 26 bytes are given.
 std::optional<header> decode_header(std::span<const std::uint8_t> bytes);
 
-// Option list size (at least 1) read from a stream standing at offset 26. Stops at a zero
-// length byte or at the end of the stream; a body cut off by the end still counts whole.
-// The stream is left behind the last byte the walk read.
-std::uint64_t read_options(std::FILE* in);
+// The option list walked as the file's bytes arrive, in pieces of any size, from offset 26
+// on: the inspector reads a header through a small buffer of its own.
+class option_walk {
+  public:
+    // Takes the next piece; false once the walk has met the zero byte that ends the list (the
+    // rest of the piece, and any later piece, is not looked at), true while it needs more.
+    bool feed(std::span<const std::uint8_t> piece);
+    // The option list size so far, at least 1: 1 plus the sum of the length bytes met. A body
+    // cut off by the end of the file still counts whole.
+    std::uint64_t size() const { return sum_ + 1; }
+
+  private:
+    std::uint64_t sum_ = 0;  // the length bytes met; the next one stands at this offset
+    std::uint64_t seen_ = 0; // the bytes fed so far
+    bool ended_ = false;
+};
 
 // Option list size (at least 1) of the list at `at` in the file's bytes: 1 plus the sum of the
 // length bytes met before a zero byte or the end of the data, whichever comes first.

@@ -3,31 +3,38 @@
 #include "options.hpp"
 #include "report.hpp"
 
-#include "common/host.hpp"
+#include "common/files.hpp"
 #include "common/report.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 namespace skavo {
 
 namespace {
 
+// A named file as the report reads it.
+class file_source final : public byte_source {
+  public:
+    explicit file_source(ulk::input_file& f) : f_(f) {}
+    ulk::read_result read(std::span<std::uint8_t> buf, std::size_t enough) override {
+        return f_.read(buf, enough);
+    }
+
+  private:
+    ulk::input_file& f_;
+};
+
 // Opens the file, reports on its header and closes it before the next word, so any number
 // of files can be named whatever the limit of open files.
 void report_named_file(const char* name, const settings& s, ulk::reporter& rep) {
-    std::FILE* in = ulk::open_stream(name, "rb");
-    if (in == nullptr) {
-        rep.fail("%s: %s\n", name, std::strerror(errno));
+    ulk::input_file in = ulk::open_input(name);
+    if (!in.is_open()) {
+        rep.fail("%s: %s\n", name, std::strerror(in.error()));
         return;
     }
-    // Only the header is read: a small buffer of our own spares the library's allocation and
-    // its status query for a buffer size on every file.
-    static char buffer[4096];
-    std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
+    file_source source(in);
     // Every failure has been reported; the walk goes on with the next word either way.
-    (void)report_file(in, name, s, size_by_name, rep);
-    std::fclose(in);
+    (void)report_file(source, name, s, size_by_name, rep);
 }
 
 } // namespace

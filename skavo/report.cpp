@@ -76,6 +76,18 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
     return outcome::reported;
 }
 
+// The size of the option list that begins at offset 26 of buf, which holds the first `got`
+// bytes of the file; reads on, into buf, while the list goes on past them.
+std::uint64_t option_list_size(byte_source& in, std::span<std::uint8_t> buf, std::size_t got) {
+    objfmt::option_walk walk;
+    bool more = walk.feed(buf.subspan(objfmt::fixed_header_size, got - objfmt::fixed_header_size));
+    while (more) {
+        const std::size_t n = in.read(buf, 1).count;
+        more = n != 0 && walk.feed(buf.first(n));
+    }
+    return walk.size();
+}
+
 } // namespace
 
 size_answer size_by_name(const char* name) {
@@ -94,14 +106,15 @@ std::int64_t next_file_address(std::uint16_t text_base, std::uint64_t header_siz
     return std::int64_t{text_base} - hs + fs + std::int64_t{romoff};
 }
 
-outcome report_file(std::FILE* in, const char* name, const settings& s, size_lookup size,
+outcome report_file(byte_source& in, const char* name, const settings& s, size_lookup size,
                     ulk::reporter& rep) {
     // One buffer serves every file; nothing of one file's bytes is used for the next, since
-    // only the bytes that arrived are ever looked at.
-    static std::array<std::uint8_t, objfmt::fixed_header_size> hdr;
+    // only the bytes that arrived are ever looked at. A header with its options fits in it
+    // most often, and then comes in one read.
+    static std::array<std::uint8_t, 4096> buf;
 
-    const std::size_t got = std::fread(hdr.data(), 1, objfmt::mode_prefix_size, in);
-    const std::span<const std::uint8_t> first(hdr.data(), got);
+    std::size_t got = in.read(buf, objfmt::mode_prefix_size).count;
+    const std::span<const std::uint8_t> first(buf.data(), got);
     if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
         rep.fail("%s: not an ulk file!\n", name);
         if (const char* hint = objfmt::hint_text(objfmt::basic_hint(first)))
@@ -118,13 +131,14 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
         return outcome::size32;
     }
 
-    constexpr std::size_t rest = objfmt::fixed_header_size - objfmt::mode_prefix_size;
-    if (std::fread(hdr.data() + objfmt::mode_prefix_size, 1, rest, in) < rest) {
+    if (got < objfmt::fixed_header_size)
+        got += in.read(std::span(buf).subspan(got), objfmt::fixed_header_size - got).count;
+    if (got < objfmt::fixed_header_size) {
         rep.fail("%s: truncated file\n", name);
         return outcome::truncated;
     }
-    const std::uint64_t header_size = objfmt::fixed_header_size + objfmt::read_options(in);
-    const objfmt::header h = *objfmt::decode_header(hdr);
+    const objfmt::header h = *objfmt::decode_header(buf);
+    const std::uint64_t header_size = objfmt::fixed_header_size + option_list_size(in, buf, got);
 
     if (!s.parameter_mode()) {
         print_report(rep, h);

@@ -4,11 +4,13 @@
 
 #include "options.hpp"
 
+#include "common/files.hpp"
 #include "common/report.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace skavo {
@@ -29,10 +31,22 @@ size_answer size_by_name(const char* name);
 // How the report on one file ended; every failure has been written to the error stream.
 enum class outcome { reported, not_ulk, size32, truncated, no_size };
 
-// Reads the header of `in`, which stands at the file's first byte, and writes the report or
-// the parameter line for file name `name` through rep. Reads nothing behind the option list; a read
-// error looks like the end of the file. Does not close `in`.
-[[nodiscard]] outcome report_file(std::FILE* in, const char* name, const settings& s,
+// Where a file's bytes come from, in order from its first byte: the file itself, or bytes in
+// memory for a test.
+class byte_source {
+  public:
+    // Fills buf as ulk::input_file::read does: it stops once `enough` bytes came, at the end
+    // of the file or at a failed read, and may bring more than enough where they are at hand.
+    virtual ulk::read_result read(std::span<std::uint8_t> buf, std::size_t enough) = 0;
+
+  protected:
+    ~byte_source() = default;
+};
+
+// Reads the header of the file from `in` and writes the report or the parameter line for file
+// name `name` through rep. Asks for no byte behind the option list; a read error looks like the
+// end of the file.
+[[nodiscard]] outcome report_file(byte_source& in, const char* name, const settings& s,
                                   size_lookup size, ulk::reporter& rep);
 
 // text_base - header_size + file_size + romoff, exact: sizes beyond any real file are held

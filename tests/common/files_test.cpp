@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,6 +71,7 @@ TEST(WholeFile, NewFilesTakeTheUmaskAndOldFilesKeepTheirBits) {
 TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
     testsupport::scratch_dir d;
     fs::create_directory(d / "sub");
+    d.write("file", as_bytes("old"));
     struct failure {
         std::string name;
         ulk::write_status status;
@@ -79,6 +82,9 @@ TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
         {(d / "sub").string(), ulk::write_status::open_failed, EISDIR},
         {(d / "sub/").string(), ulk::write_status::open_failed, EISDIR},
         {(d / "missing/x").string(), ulk::write_status::open_failed, ENOENT},
+        // A name ending in '/' can only be a directory: a file of that name is not one.
+        {(d / "file/").string(), ulk::write_status::open_failed, ENOTDIR},
+        {(d / "missing/").string(), ulk::write_status::open_failed, EISDIR},
         {"/dev/full", ulk::write_status::write_failed, ENOSPC},
     };
     for (const auto& c : cases) {
@@ -87,7 +93,8 @@ TEST(WholeFile, FailuresCarryTheErrorOfTheFailingCall) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.error, c.error);
     }
-    EXPECT_EQ(listing(d.path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(listing(d.path()), (std::vector<std::string>{"file", "sub"}));
+    EXPECT_EQ(read_file(d / "file"), as_bytes("old"));
 }
 
 TEST(Replacement, AbandonedLeavesTheOldFileAndNothingElse) {
@@ -95,7 +102,7 @@ TEST(Replacement, AbandonedLeavesTheOldFileAndNothingElse) {
     d.write("f", as_bytes("old"));
     const ino_t ino = inode_of(d / "f");
     {
-        auto r = ulk::replacement::begin((d / "f").c_str(), true);
+        auto r = ulk::begin_replacement((d / "f").c_str(), true);
         ASSERT_TRUE(r.is_open());
         EXPECT_EQ(r.write(as_bytes("new contents")), 0);
     }
@@ -107,7 +114,7 @@ TEST(Replacement, AbandonedLeavesTheOldFileAndNothingElse) {
 TEST(Replacement, RewindDropsTheBytesAfterThePoint) {
     testsupport::scratch_dir d;
     d.write("f", as_bytes("a much longer old file"));
-    auto r = ulk::replacement::begin((d / "f").c_str(), false);
+    auto r = ulk::begin_replacement((d / "f").c_str(), false);
     ASSERT_TRUE(r.is_open());
     EXPECT_EQ(r.write(as_bytes("keep")), 0);
     EXPECT_EQ(r.write(as_bytes("drop")), 0);
@@ -123,7 +130,7 @@ TEST(Appender, AbandonedCutsBackAndReadsOnlyTheOldBytes) {
     testsupport::scratch_dir d;
     d.write("a", as_bytes("old"));
     {
-        auto a = ulk::appender::begin((d / "a").c_str());
+        auto a = ulk::begin_append((d / "a").c_str());
         ASSERT_TRUE(a.is_open());
         EXPECT_EQ(a.old_length(), 3u);
         EXPECT_EQ(a.write(as_bytes("new")), 0);
@@ -135,7 +142,7 @@ TEST(Appender, AbandonedCutsBackAndReadsOnlyTheOldBytes) {
     }
     EXPECT_EQ(read_file(d / "a"), as_bytes("old"));
     {
-        auto a = ulk::appender::begin((d / "a").c_str());
+        auto a = ulk::begin_append((d / "a").c_str());
         EXPECT_EQ(a.write(as_bytes("12")), 0);
         EXPECT_EQ(a.write(as_bytes("34")), 0);
         EXPECT_EQ(a.rewind(5), 0);
@@ -149,7 +156,7 @@ TEST(Appender, AbandonedRemovesTheFileItMadeButNotTheLink) {
     fs::create_directory(d / "real");
     fs::create_symlink("real/new", d / "link");
     {
-        auto a = ulk::appender::begin((d / "link").c_str());
+        auto a = ulk::begin_append((d / "link").c_str());
         ASSERT_TRUE(a.is_open());
         EXPECT_EQ(a.old_length(), 0u);
         EXPECT_EQ(a.write(as_bytes("partial")), 0);
@@ -191,7 +198,6 @@ TEST(Input, ReadsToTheEndAndKeepsTheOpenError) {
     d.write("f", as_bytes("12345"));
     auto f = ulk::open_input((d / "f").c_str());
     ASSERT_TRUE(f.is_open());
-    EXPECT_EQ(f.size(), std::optional<std::uint64_t>(5));
     std::uint8_t buf[4];
     auto r = f.read(buf);
     EXPECT_EQ(r.count, 4u);
@@ -205,8 +211,52 @@ TEST(Input, ReadsToTheEndAndKeepsTheOpenError) {
     EXPECT_EQ(missing.error(), ENOENT);
     auto dir = ulk::open_input(d.path().c_str());
     ASSERT_TRUE(dir.is_open());
-    EXPECT_EQ(dir.size(), std::nullopt);
     EXPECT_EQ(dir.read(buf).error, EISDIR);
+}
+
+// With `enough`, a read takes what the file holds in one go but waits for no more than that.
+TEST(Input, EnoughBytesEndTheWait) {
+    testsupport::scratch_dir d;
+    d.write("f", as_bytes("12345"));
+    auto f = ulk::open_input((d / "f").c_str());
+    std::uint8_t buf[8];
+    const auto r = f.read(buf, 2);
+    EXPECT_EQ(r.count, 5u);
+    EXPECT_EQ(r.error, 0);
+
+    // A pipe whose writer stays: two bytes are enough, so the read does not wait for a third.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "ab", 2), 2);
+    auto p = ulk::open_input(("/dev/fd/" + std::to_string(ends[0])).c_str());
+    ASSERT_TRUE(p.is_open());
+    const auto q = p.read(buf, 2);
+    EXPECT_EQ(q.count, 2u);
+    EXPECT_EQ(q.error, 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// The standard input is read through the file layer and stays open after its reader goes.
+TEST(Input, StandardInputStaysOpen) {
+    testsupport::scratch_dir d;
+    d.write("in", as_bytes("xyz"));
+    const int saved = ::dup(STDIN_FILENO);
+    const int fd = ::open((d / "in").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+    ::close(fd);
+    std::uint8_t buf[8];
+    {
+        auto in = ulk::open_standard_input();
+        ASSERT_TRUE(in.is_open());
+        const auto r = in.read(buf);
+        EXPECT_EQ(r.count, 3u);
+        EXPECT_EQ(r.error, 0);
+    }
+    EXPECT_EQ(::fcntl(STDIN_FILENO, F_GETFD), 0); // still open
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -20,27 +18,26 @@ using testsupport::basic_line;
 using testsupport::basic_program;
 using testsupport::lekta_reference;
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A scratch file holding data, open for reading at its start.
+struct temp_input {
+    explicit temp_input(const bytes& data) : in(ulk::open_input(dir.write("prog", data).c_str())) {
+        if (!in.is_open())
+            throw std::runtime_error("cannot open the scratch file");
+    }
+    // How many bytes are left behind where the reads stand.
+    std::size_t left() {
+        std::vector<std::uint8_t> rest(1 << 21);
+        return in.read(rest).count;
+    }
+    testsupport::scratch_dir dir;
+    ulk::input_file in;
 };
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
-// An unnamed temporary file holding data, positioned at its start.
-file_ptr temp_file(const bytes& data) {
-    file_ptr f(std::tmpfile());
-    if (!f)
-        throw std::runtime_error("tmpfile failed");
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.get()) != data.size())
-        throw std::runtime_error("tmpfile write failed");
-    std::rewind(f.get());
-    return f;
-}
-
-// Lists data through a stdio stream, block_size bytes at a time.
+// Lists data through the file layer, block_size bytes at a time.
 std::string list_file(const bytes& data, std::size_t block_size = lekta::default_block) {
-    const file_ptr f = temp_file(data);
+    temp_input f(data);
     ulk::string_sink out;
-    EXPECT_EQ(lekta::list(*f, out, block_size), 0);
+    EXPECT_EQ(lekta::list(f.in, out, block_size), 0);
     return out.text;
 }
 
@@ -205,11 +202,11 @@ TEST(List, StopsReadingAtTheEndMarker) {
     bytes prog = eleven + bytes{0x00, 0x00, 0x00};
     const bytes junk(1 << 20, 0x41);
     prog = prog + junk;
-    const file_ptr f = temp_file(prog);
+    temp_input f(prog);
     ulk::string_sink out;
-    EXPECT_EQ(lekta::list(*f, out, 4096), 0);
+    EXPECT_EQ(lekta::list(f.in, out, 4096), 0);
     EXPECT_EQ(out.text, "10 print A+1\n");
-    EXPECT_EQ(std::ftell(f.get()), 4096);
+    EXPECT_EQ(f.left(), prog.size() - 4096);
 }
 
 // A sink that takes nothing and counts how often it was asked.
@@ -225,22 +222,20 @@ class failing_sink final : public ulk::byte_sink {
 TEST(List, StopsAtTheFirstFailedWrite) {
     std::mt19937 rng(9);
     const bytes prog = basic_program(testsupport::random_lines(rng, 20000, 100));
-    const file_ptr f = temp_file(prog);
+    temp_input f(prog);
     failing_sink out;
-    EXPECT_EQ(lekta::list(*f, out), ENOSPC);
+    EXPECT_EQ(lekta::list(f.in, out), ENOSPC);
     EXPECT_EQ(out.calls, 1);
     // The input is not read to its end once nothing can be written.
-    EXPECT_LT(std::ftell(f.get()), static_cast<long>(prog.size()));
+    EXPECT_GT(f.left(), 0u);
 }
 
 TEST(List, ReadErrorEndsTheInput) {
-    // A stream open for writing only: every read fails.
+    // A directory: every read fails (on Windows, the open does).
     const testsupport::scratch_dir dir;
-    const std::string name = dir.write("prog", eleven + bytes{0x00, 0x00, 0x00});
-    file_ptr w(std::fopen(name.c_str(), "ab"));
-    ASSERT_TRUE(w);
+    ulk::input_file in = ulk::open_input(dir.path().string().c_str());
     ulk::string_sink out;
-    EXPECT_EQ(lekta::list(*w, out), 0);
+    EXPECT_EQ(lekta::list(in, out), 0);
     EXPECT_EQ(out.text, "");
 }
 

@@ -2,8 +2,9 @@
 #include "objfmt/header.hpp"
 #include "ulk_builder.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <span>
 #include <vector>
 
 namespace {
@@ -81,16 +82,16 @@ TEST(Decode, FieldsOnlyFromBytesPresent) {
     EXPECT_EQ(h->stack_size, 0x0100);
 }
 
-// Both forms of the option walk over the same list; the stream form counts a cut-off body
-// whole, the buffer form counts the length bytes it met.
-TEST(ReadOptions, StreamAndBufferForms) {
+// The option walk over the whole buffer and over pieces of it: both count a cut-off body
+// whole, as the sum of the length bytes met.
+TEST(ReadOptions, BufferAndPieces) {
     bytes long_opt{0xFF};
     long_opt.resize(255, 0x00); // a 255-byte option whose body is all zero bytes
     long_opt.push_back(0x00);
     struct row {
         const char* what;
         bytes list;
-        std::uint64_t stream, buffer;
+        std::uint64_t pieces, buffer;
     } rows[] = {
         {"no options, list present", {0x00}, 1, 1},
         {"26-byte file", {}, 1, 1},
@@ -104,12 +105,17 @@ TEST(ReadOptions, StreamAndBufferForms) {
     for (const auto& r : rows) {
         const bytes file = with_options(r.list);
         EXPECT_EQ(objfmt::read_options(file), r.buffer) << r.what;
-        std::FILE* f = std::tmpfile();
-        ASSERT_NE(f, nullptr);
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fseek(f, 26, SEEK_SET);
-        EXPECT_EQ(objfmt::read_options(f), r.stream) << r.what;
-        std::fclose(f);
+        // The walk over pieces, fed one byte at a time and then in pieces of three, gives the
+        // same size however the bytes arrive.
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}}) {
+            objfmt::option_walk walk;
+            for (std::size_t at = 26; at < file.size(); at += piece) {
+                const std::size_t n = std::min(piece, file.size() - at);
+                if (!walk.feed(std::span(file).subspan(at, n)))
+                    break;
+            }
+            EXPECT_EQ(walk.size(), r.pieces) << r.what << ", pieces of " << piece;
+        }
     }
 }
 

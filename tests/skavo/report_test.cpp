@@ -5,6 +5,7 @@
 #include "skavo/report.hpp"
 #include "ulk_builder.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,7 +18,7 @@ using testsupport::ulk_file;
 
 struct captured {
     skavo::outcome result;
-    long stopped_at; // where the input stream stood afterwards
+    long stopped_at; // how many bytes the report asked for
     std::string out, err;
 };
 
@@ -29,22 +30,37 @@ skavo::size_answer no_size(const char*) {
     return {std::nullopt, "gone"};
 }
 
+// A file's bytes in memory that trickle in, as from a slow pipe: each read brings no more than
+// enough, so that where the source stands afterwards is as far as the report asked.
+class trickle final : public skavo::byte_source {
+  public:
+    explicit trickle(const bytes& b) : bytes_(b) {}
+    ulk::read_result read(std::span<std::uint8_t> buf, std::size_t enough) override {
+        const std::size_t n = std::min({enough, buf.size(), bytes_.size() - at_});
+        std::copy_n(bytes_.begin() + static_cast<long>(at_), n, buf.begin());
+        at_ += n;
+        return {n, 0};
+    }
+    std::size_t at() const { return at_; }
+
+  private:
+    const bytes& bytes_;
+    std::size_t at_ = 0;
+};
+
 captured report(const bytes& file, const skavo::settings& s, skavo::size_lookup size = fixed_size) {
-    std::FILE* in = std::tmpfile();
+    trickle in(file);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    std::fwrite(file.data(), 1, file.size(), in);
-    std::rewind(in);
     size_asked = file.size();
     ulk::reporter rep("skavo: ", out, err);
-    captured c{skavo::report_file(in, "f", s, size, rep), std::ftell(in), {}, {}};
+    captured c{skavo::report_file(in, "f", s, size, rep), static_cast<long>(in.at()), {}, {}};
     for (auto [f, text] : {std::pair{out, &c.out}, std::pair{err, &c.err}}) {
         std::rewind(f);
         for (int ch; (ch = std::fgetc(f)) != EOF;)
             text->push_back(static_cast<char>(ch));
         std::fclose(f);
     }
-    std::fclose(in);
     return c;
 }
 
