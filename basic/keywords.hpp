@@ -1,11 +1,12 @@
-// The keyword table of Commodore BASIC V2: one text for each token from 0x80 to 0xCB.
+// The keyword table of Commodore BASIC V2: one text for each token from 0x80 to 0xCB. lekta
+// lists a program by it and atkel tokenises a listing by it: the two are each other's inverse.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace lekta {
+namespace basic {
 
 inline constexpr std::uint8_t token_first = 0x80;
 inline constexpr std::uint8_t token_last = 0xCB;
@@ -13,7 +14,7 @@ inline constexpr std::uint8_t token_last = 0xCB;
 // The keyword texts in token order, looked up by the token value minus token_first.
 // Token values above token_last have no entry: they are plain characters.
 // clang-format off
-inline constexpr std::array<std::string_view, 76> cmd{
+inline constexpr std::array<std::string_view, 76> keywords{
     /* 0x80 */ "end", "for", "next", "data", "input#", "input", "dim", "read",
     /* 0x88 */ "let", "goto", "run", "if", "restore", "gosub", "return", "rem",
     /* 0x90 */ "stop", "on", "wait", "load", "save", "verify", "def", "poke",
@@ -26,11 +27,11 @@ inline constexpr std::array<std::string_view, 76> cmd{
     /* 0xC8 */ "left$", "right$", "mid$", "go",
 };
 // clang-format on
-static_assert(cmd.size() == token_last - token_first + 1);
+static_assert(keywords.size() == token_last - token_first + 1);
 
 // True for the bytes that the table expands.
 constexpr bool is_token(std::uint8_t b) {
     return b >= token_first && b <= token_last;
 }
 
-} // namespace lekta
+} // namespace basic
