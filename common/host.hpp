@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace ulk {
 
@@ -23,5 +25,9 @@ void set_binary(std::FILE* f);
 // as the DOS runtime did; elsewhere they stay as they are. The words live to the end of the
 // program.
 void take_arguments(int& argc, char**& argv);
+
+// The host name (UTF-8) under which an archive's entry stored as stored is extracted on this
+// system: host_name(stored) on POSIX, windows_host_name(stored) on Windows (common/host_names.hpp).
+std::string extract_name(std::string_view stored);
 
 } // namespace ulk

@@ -1,5 +1,7 @@
 #include "common/host.hpp"
 
+#include "common/host_names.hpp"
+
 namespace ulk {
 
 std::filesystem::path host_path(const char* name) {
@@ -13,5 +15,9 @@ std::FILE* open_stream(const char* name, const char* mode) {
 void set_binary(std::FILE*) {}
 
 void take_arguments(int&, char**&) {}
+
+std::string extract_name(std::string_view stored) {
+    return host_name(stored);
+}
 
 } // namespace ulk

@@ -1,5 +1,6 @@
 #include "common/host.hpp"
 
+#include "common/host_names.hpp"
 #include "common/utf.hpp"
 
 #include <cstdlib>
@@ -67,6 +68,10 @@ void take_arguments(int& argc, char**& argv) {
     pointers.push_back(nullptr);
     argc = n;
     argv = pointers.data();
+}
+
+std::string extract_name(std::string_view stored) {
+    return windows_host_name(stored);
 }
 
 } // namespace ulk

@@ -1,11 +1,11 @@
-#include "names.hpp"
+#include "common/host_names.hpp"
 
 #include "common/utf.hpp"
 
 #include <array>
 #include <cstddef>
 
-namespace dunnik {
+namespace ulk {
 
 namespace {
 
@@ -52,7 +52,7 @@ bool is_device(std::u32string_view base) {
 std::string windows_host_name(std::string_view stored) {
     std::u32string name;
     for (std::size_t pos = 0; pos < stored.size();) {
-        const ulk::code_point cp = ulk::decode_utf8(stored, pos);
+        const code_point cp = decode_utf8(stored, pos);
         pos += cp.length;
         name.push_back(refused(cp.value) ? U'_' : cp.value);
     }
@@ -70,8 +70,8 @@ std::string windows_host_name(std::string_view stored) {
     std::string out;
     out.reserve(name.size());
     for (const char32_t c : name)
-        ulk::append_utf8(out, c);
+        append_utf8(out, c);
     return out;
 }
 
-} // namespace dunnik
+} // namespace ulk

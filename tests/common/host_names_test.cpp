@@ -1,6 +1,8 @@
-// The names Windows extracts entries under: hostile stored names end as plain file names in the
-// working directory; safe names pass unchanged.
-#include "dunnik/names.hpp"
+// Host names and the names an archive stores. The names Windows extracts entries under: hostile
+// stored names end as plain file names in the working directory; safe names pass unchanged.
+#include "common/host_names.hpp"
+
+#include "common/host.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -59,7 +61,7 @@ TEST(WindowsHostName, MapsHostileNamesToPlainFiles) {
         {"COM\xB9", "COM\xC2\xB9_"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(dunnik::windows_host_name(r.stored), r.want) << "stored: " << r.stored;
+        EXPECT_EQ(ulk::windows_host_name(r.stored), r.want) << "stored: " << r.stored;
 }
 
 TEST(WindowsHostName, KeepsSafeNames) {
@@ -82,17 +84,31 @@ TEST(WindowsHostName, KeepsSafeNames) {
         "-",
     };
     for (const auto& name : safe)
-        EXPECT_EQ(dunnik::windows_host_name(name), name);
+        EXPECT_EQ(ulk::windows_host_name(name), name);
 }
 
 TEST(HostName, OtherSystemsKeepEveryByteButTheSlash) {
-    EXPECT_EQ(dunnik::host_name("gfx/logo"), "gfx:logo");
-    EXPECT_EQ(dunnik::host_name("nul.\\\xFF"), "nul.\\\xFF");
+    EXPECT_EQ(ulk::host_name("gfx/logo"), "gfx:logo");
+    EXPECT_EQ(ulk::host_name("nul.\\\xFF"), "nul.\\\xFF");
 #ifndef _WIN32
-    EXPECT_EQ(dunnik::extract_name("a/b."), "a:b.");
+    EXPECT_EQ(ulk::extract_name("a/b."), "a:b.");
 #else
-    EXPECT_EQ(dunnik::extract_name("a/b."), "a_b_");
+    EXPECT_EQ(ulk::extract_name("a/b."), "a_b_");
 #endif
+}
+
+TEST(Names, ColonOnTheHostIsSlashInTheArchive) {
+    struct row {
+        const char* from;
+        const char* want;
+    };
+    const row stored[] = {{"a:b", "a/b"}, {"d:/x/y:z", "d//x/y/z"}, {"plain", "plain"}};
+    for (const auto& r : stored)
+        EXPECT_EQ(ulk::stored_name(r.from), r.want) << r.from;
+    const row host[] = {
+        {"dir/prog", "dir:prog"}, {"../../etc/x", "..:..:etc:x"}, {"plain", "plain"}};
+    for (const auto& r : host)
+        EXPECT_EQ(ulk::host_name(r.from), r.want) << r.from;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// Host names and stored names differ in one character: ':' on the host is '/' in the archive.
+// The names of files on the host and the names an archive stores for them. Host names and stored
+// names differ in one character: ':' on the host is '/' in the archive. On Windows an entry is
+// extracted under a name of its own (see extract_name in common/host.hpp).
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-namespace dunnik {
+namespace ulk {
 
 // The name an entry stores for a file named host: every ':' becomes '/'.
 inline std::string stored_name(std::string_view host) {
@@ -30,13 +32,4 @@ inline std::string host_name(std::string_view stored) {
 // before the first dot gets a '_' behind it. A name that is already safe stays as it is.
 std::string windows_host_name(std::string_view stored);
 
-// The host name extraction uses on this system.
-inline std::string extract_name(std::string_view stored) {
-#ifdef _WIN32
-    return windows_host_name(stored);
-#else
-    return host_name(stored);
-#endif
-}
-
-} // namespace dunnik
+} // namespace ulk
