@@ -125,11 +125,7 @@ file_outcome process_file(const char* name, const settings& s, ulk::reporter& re
     if (!l.image)
         return l.stop;
 
-    file_record file;
-    file.in_name = name;
-    file.in_size = static_cast<std::size_t>(size);
-    file.image = {l.image.get(), l.got};
-    const relocation r = relocate(file, s.bases, s.extract);
+    const relocation r = relocate({l.image.get(), l.got}, size, s.bases, s.extract);
     if (r.text_past_end)
         rep.fail("%s: Warning: relocation table entries past segment end!\n", name);
     if (r.data_past_end)

@@ -2,6 +2,9 @@
 
 #include "common/command_line.hpp"
 
+#include <optional>
+#include <string_view>
+
 #ifndef ULK_VERSION
 #define ULK_VERSION "unknown"
 #endif
@@ -14,20 +17,13 @@ void version(ulk::reporter& rep) {
     rep.write("tolven version 0.2 (ulktools " ULK_VERSION ", 6502/65816 ulk object relocator)\n");
 }
 
-// Index of a segment letter in new_bases: t, d, b, z; -1 for any other character.
-int segment_index(char c) {
-    switch (c) {
-    case 't':
-        return 0;
-    case 'd':
-        return 1;
-    case 'b':
-        return 2;
-    case 'z':
-        return 3;
-    default:
-        return -1;
-    }
+// The segment a letter names: t, d, b, z; nothing for any other character.
+std::optional<objfmt::segment> segment_of_letter(char c) {
+    constexpr std::string_view letters = "tdbz"; // in the order of objfmt::segment
+    const std::size_t at = c == '\0' ? letters.npos : letters.find(c);
+    if (at == letters.npos)
+        return std::nullopt;
+    return objfmt::segments[at];
 }
 
 // The value of an option: the text glued to it, else the next word, which is used up; nullptr
@@ -44,8 +40,8 @@ const char* option_value(const char* glued, std::span<const char* const> args, s
 void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
                  ulk::reporter& rep) {
     const char* word = args[i];
-    const int seg = segment_index(word[2]);
-    if (seg < 0) {
+    const std::optional<objfmt::segment> seg = segment_of_letter(word[2]);
+    if (!seg) {
         // For a bare "-b" the character is the word's NUL, written out as it is.
         rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
         return;
@@ -53,8 +49,7 @@ void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
     const char* value = option_value(word + 3, args, i);
     if (!value)
         return;
-    s.bases.given[static_cast<std::size_t>(seg)] = true;
-    s.bases.value[static_cast<std::size_t>(seg)] = ulk::to_int32(value);
+    s.bases[*seg] = ulk::to_int32(value);
 }
 
 // -o file
@@ -65,21 +60,15 @@ void option_out(std::span<const char* const> args, std::size_t& i, settings& s) 
 
 // -x?
 void option_extract(const char* word, settings& s, ulk::reporter& rep) {
-    switch (word[2]) {
-    case 't':
-        s.extract = extract_choice::text;
-        break;
-    case 'd':
-        s.extract = extract_choice::data;
-        break;
-    case 'b':
-    case 'z':
-        rep.print("Cannot extract segment type '%c' - ignored!\n", word[2]);
-        break;
-    default:
+    const std::optional<objfmt::segment> seg = segment_of_letter(word[2]);
+    if (!seg)
         rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
-        break;
-    }
+    else if (*seg == objfmt::segment::text)
+        s.extract = extract_choice::text;
+    else if (*seg == objfmt::segment::data)
+        s.extract = extract_choice::data;
+    else
+        rep.print("Cannot extract segment type '%c' - ignored!\n", word[2]);
 }
 
 } // namespace
