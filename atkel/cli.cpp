@@ -44,20 +44,20 @@ class problem_lines final : public problem_sink {
     void report(const problem& p) override {
         switch (p.kind) {
         case problem_kind::number_expected:
-            rep_.fail("%s:%zu: line number expected\n", name_, p.line);
+            rep_.warn("%s:%zu: line number expected\n", name_, p.line);
             break;
         case problem_kind::number_out_of_range:
-            rep_.fail("%s:%zu: line number out of range\n", name_, p.line);
+            rep_.warn("%s:%zu: line number out of range\n", name_, p.line);
             break;
         case problem_kind::nul_byte:
-            rep_.fail("%s:%zu: NUL byte in line\n", name_, p.line);
+            rep_.warn("%s:%zu: NUL byte in line\n", name_, p.line);
             break;
         case problem_kind::not_rising:
-            rep_.fail("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
+            rep_.warn("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
                       p.number, p.previous);
             break;
         case problem_kind::too_big:
-            rep_.fail("%s: program does not fit below $10000\n", name_);
+            rep_.warn_about(name_, "program does not fit below $10000\n");
             break;
         }
     }
@@ -100,7 +100,7 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     if (out_name.empty()) {
         out_name = default_output(s.input);
         if (out_name == s.input) {
-            rep.fail("%s: the output would replace the input; name another with -o\n", shown);
+            rep.warn_about(shown, "the output would replace the input; name another with -o\n");
             return ulk::exit_failure;
         }
     }
@@ -115,13 +115,13 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     } else {
         ulk::input_file in = ulk::open_input(s.input);
         if (!in.is_open()) {
-            rep.fail("%s: %s\n", shown, std::strerror(in.error()));
+            rep.warn_about(shown, "%s\n", std::strerror(in.error()));
             return ulk::exit_failure;
         }
         read_error = read_all(in, t);
     }
     if (read_error != 0) {
-        rep.fail("%s: %s\n", shown, std::strerror(read_error));
+        rep.warn_about(shown, "%s\n", std::strerror(read_error));
         return ulk::exit_failure;
     }
     t.finish();
@@ -138,7 +138,7 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     // The old file stays as it was unless every byte of the new one is in place.
     const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
     if (w.status != ulk::write_status::written) {
-        rep.fail("%s: %s\n", out_name.c_str(), std::strerror(w.error));
+        rep.warn_about(out_name.c_str(), "%s\n", std::strerror(w.error));
         return ulk::exit_failure;
     }
     return ulk::exit_ok;
@@ -157,7 +157,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         rep.write("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n");
         return rep.finish(ulk::exit_ok);
     case action::error:
-        rep.fail("%s\n%s", o.error.c_str(), usage_line);
+        rep.warn("%s\n%s", o.error.c_str(), usage_line);
         return rep.finish(ulk::exit_usage);
     case action::run:
         break;

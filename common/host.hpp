@@ -26,6 +26,10 @@ void set_binary(std::FILE* f);
 // program.
 void take_arguments(int& argc, char**& argv);
 
+// The characters that end the directory part of a file name: '/' on POSIX; '/', '\' and the
+// ':' of a drive on Windows.
+std::string_view directory_separators();
+
 // The host name (UTF-8) under which an archive's entry stored as stored is extracted on this
 // system: host_name(stored) on POSIX, windows_host_name(stored) on Windows (common/host_names.hpp).
 std::string extract_name(std::string_view stored);

@@ -16,6 +16,10 @@ void set_binary(std::FILE*) {}
 
 void take_arguments(int&, char**&) {}
 
+std::string_view directory_separators() {
+    return "/";
+}
+
 std::string extract_name(std::string_view stored) {
     return host_name(stored);
 }

@@ -70,6 +70,10 @@ void take_arguments(int& argc, char**& argv) {
     argv = pointers.data();
 }
 
+std::string_view directory_separators() {
+    return "/\\:";
+}
+
 std::string extract_name(std::string_view stored) {
     return windows_host_name(stored);
 }

@@ -3,6 +3,7 @@
 #include "options.hpp"
 #include "report.hpp"
 
+#include "common/command_line.hpp"
 #include "common/host.hpp"
 #include "common/report.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 void report_named_file(const char* name, const settings& s, ulk::reporter& rep) {
     std::FILE* in = ulk::open_stream(name, "rb");
     if (in == nullptr) {
-        rep.fail("%s: %s\n", name, std::strerror(errno));
+        rep.warn_about(name, "%s\n", std::strerror(errno));
         return;
     }
     // Only the header is read: a small buffer of our own spares the library's allocation and
@@ -39,14 +40,12 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return rep.finish(ulk::exit_ok);
     }
     settings s;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i][0] == '-') {
-            if (apply_option(args, i, s, rep) == after_option::stop)
-                break;
-            continue;
-        }
-        report_named_file(args[i], s, rep);
-    }
+    ulk::walk_words(
+        args, [&](std::size_t& i) { return apply_option(args, i, s, rep); },
+        [&](const char* name) {
+            report_named_file(name, s, rep);
+            return ulk::walk_step::go_on;
+        });
     return rep.finish(ulk::exit_ok);
 }
 

@@ -53,7 +53,7 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
     if (s.rompar != 0) {
         const size_answer a = size(name);
         if (!a.bytes) {
-            rep.fail("%s: %s\n", name, a.error.c_str());
+            rep.warn_about(name, "%s\n", a.error.c_str());
             return outcome::no_size;
         }
         next =
@@ -99,7 +99,7 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
     const std::size_t got = std::fread(hdr.data(), 1, objfmt::mode_prefix_size, in);
     const std::span<const std::uint8_t> first(hdr.data(), got);
     if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
-        rep.fail("%s: not an ulk file!\n", name);
+        rep.warn_about(name, "not an ulk file!\n");
         if (const char* hint = objfmt::hint_text(objfmt::basic_hint(first)))
             rep.print("%s: %s\n", name, hint);
         return outcome::not_ulk;
@@ -110,13 +110,13 @@ outcome report_file(std::FILE* in, const char* name, const settings& s, size_loo
     if (!s.parameter_mode())
         print_version_and_mode(rep, name, version, mode);
     if ((mode & objfmt::mode_bit::size32) != 0) {
-        rep.fail("%s: 32 bit size not supported\n", name);
+        rep.warn_about(name, "32 bit size not supported\n");
         return outcome::size32;
     }
 
     constexpr std::size_t rest = objfmt::fixed_header_size - objfmt::mode_prefix_size;
     if (std::fread(hdr.data() + objfmt::mode_prefix_size, 1, rest, in) < rest) {
-        rep.fail("%s: truncated file\n", name);
+        rep.warn_about(name, "truncated file\n");
         return outcome::truncated;
     }
     const std::uint64_t header_size = objfmt::fixed_header_size + objfmt::read_options(in);

@@ -26,16 +26,6 @@ std::optional<objfmt::segment> segment_of_letter(char c) {
     return objfmt::segments[at];
 }
 
-// The value of an option: the text glued to it, else the next word, which is used up; nullptr
-// when the option is the last word.
-const char* option_value(const char* glued, std::span<const char* const> args, std::size_t& i) {
-    if (*glued != '\0')
-        return glued;
-    if (i + 1 < args.size())
-        return args[++i];
-    return nullptr;
-}
-
 // -b? adr
 void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
                  ulk::reporter& rep) {
@@ -46,7 +36,7 @@ void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
         rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
         return;
     }
-    const char* value = option_value(word + 3, args, i);
+    const char* value = ulk::option_value(word + 3, args, i);
     if (!value)
         return;
     s.bases[*seg] = ulk::to_int32(value);
@@ -54,7 +44,7 @@ void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
 
 // -o file
 void option_out(std::span<const char* const> args, std::size_t& i, settings& s) {
-    if (const char* value = option_value(args[i] + 2, args, i))
+    if (const char* value = ulk::option_value(args[i] + 2, args, i))
         s.out_name = value;
 }
 
@@ -87,8 +77,8 @@ void usage(ulk::reporter& rep) {
               "              instead of writing back the whole file\n");
 }
 
-after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
-                          ulk::reporter& rep) {
+ulk::walk_step apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                            ulk::reporter& rep) {
     const char* word = args[i];
     // The second character alone picks the option.
     switch (word[1]) {
@@ -98,7 +88,7 @@ after_option apply_option(std::span<const char* const> args, std::size_t& i, set
     case 'h':
     case '?':
         usage(rep);
-        return after_option::stop;
+        return ulk::walk_step::stop;
     case 'b':
         option_base(args, i, s, rep);
         break;
@@ -109,10 +99,10 @@ after_option apply_option(std::span<const char* const> args, std::size_t& i, set
         option_extract(word, s, rep);
         break;
     default:
-        rep.fail("%s unknown option, use '-?' for help\n", word);
+        rep.warn("%s unknown option, use '-?' for help\n", word);
         break;
     }
-    return after_option::go_on;
+    return ulk::walk_step::go_on;
 }
 
 } // namespace tolven

@@ -35,15 +35,16 @@ TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
     std::setvbuf(err, nullptr, _IONBF, 0);
     ulk::reporter rep("prog: ", out, err);
     rep.print("%s -> %d\n", "one", 1);
-    rep.fail("%s: bad\n", "f");
+    rep.warn_about("f", "bad\n");
     rep.write(std::string_view("two\n"));
+    rep.warn("%d options\n", 2);
     rep.note("Plain %s\n", "line");
     rep.print("three '%c'\n", '\0');
     EXPECT_EQ(rep.finish(ulk::exit_ok), ulk::exit_ok);
     std::fclose(out);
     std::fclose(err);
     EXPECT_EQ(testsupport::as_string(testsupport::read_file(log)),
-              "one -> 1\nprog: f: bad\ntwo\nPlain line\nthree '\0'\n"s);
+              "one -> 1\nprog: f: bad\ntwo\nprog: 2 options\nPlain line\nthree '\0'\n"s);
 }
 
 TEST(Reporter, LongLinesArriveWhole) {
@@ -51,7 +52,7 @@ TEST(Reporter, LongLinesArriveWhole) {
     std::FILE* err = std::tmpfile();
     ulk::reporter rep("p: ", out, err);
     const std::string name(100000, 'n');
-    rep.fail("%s: not an ulk file!\n", name.c_str());
+    rep.warn_about(name.c_str(), "not an ulk file!\n");
     EXPECT_EQ(contents(err), "p: " + name + ": not an ulk file!\n");
     EXPECT_EQ(contents(out), "");
     std::fclose(out);
