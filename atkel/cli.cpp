@@ -5,15 +5,12 @@
 #include "common/files.hpp"
 #include "common/host.hpp"
 #include "common/report.hpp"
+#include "ulk_version.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef ULK_VERSION
-#define ULK_VERSION "unknown"
-#endif
 
 namespace atkel {
 

@@ -3,6 +3,7 @@
 // at the end), valid UTF-8, and differs from the stored name only where it had to.
 #include "common/host_names.hpp"
 #include "common/utf.hpp"
+#include "fuzz_target.hpp"
 
 #include <algorithm>
 #include <cstdint>

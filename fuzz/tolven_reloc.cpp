@@ -1,6 +1,7 @@
 // Relocates any bytes as a whole ulk file, in memory, with every extract choice. The first
 // 17 bytes choose the new bases: a byte whose low four bits say which segments get one, then
 // four signed 32-bit bases, low byte first. Shorter inputs are files relocated to no new base.
+#include "fuzz_target.hpp"
 #include "tolven/relocate.hpp"
 
 #include <algorithm>

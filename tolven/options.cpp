@@ -1,13 +1,10 @@
 #include "options.hpp"
 
 #include "common/command_line.hpp"
+#include "ulk_version.hpp"
 
 #include <optional>
 #include <string_view>
-
-#ifndef ULK_VERSION
-#define ULK_VERSION "unknown"
-#endif
 
 namespace tolven {
 
