@@ -5,6 +5,7 @@
 #include "archive_builder.hpp"
 #include "cli.hpp"
 #include "fault_support.hpp"
+#include "posix_files.hpp"
 #include "ulk_builder.hpp"
 
 #include <csignal>
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 using faults::process;
 using testsupport::as_bytes;
 using testsupport::bytes;
+using testsupport::inode_of;
+using testsupport::listing;
+using testsupport::mode_of;
+using testsupport::noise;
 using testsupport::read_file;
 using testsupport::run_result;
 using testsupport::arc::builder;
@@ -43,7 +48,7 @@ run_result run_in(const fs::path& dir, const strings& argv, bool ignore_sigint =
 // A small sound object file: tolven without new bases writes it back unchanged.
 bytes object_file() {
     testsupport::ulk_file f;
-    f.text = faults::noise(64, 7);
+    f.text = noise(64, 7);
     return f.bytes();
 }
 
@@ -56,18 +61,6 @@ void own(const fs::path& p, mode_t mode, bool by_nobody = true) {
         ASSERT_EQ(::chown(p.c_str(), faults::nobody_uid(), faults::nogroup_gid()), 0) << p;
     }
     ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
-}
-
-mode_t mode_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-ino_t inode_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_ino;
 }
 
 // A scratch directory that the user nobody may enter and write.
@@ -131,7 +124,7 @@ void permissions_as_a_plain_open() {
 void in_place_when_the_directory_refuses() {
     REQUIRE_FAULT_TOOL(can_run_as_nobody(), "root and setpriv");
     shared_dir d;
-    const bytes old = builder().entry("old", faults::noise(3000)).get();
+    const bytes old = builder().entry("old", noise(3000)).get();
     d.write("f", as_bytes("new"));
     d.write("in.ulk", object_file());
     fs::create_directory(d / "locked");
@@ -162,13 +155,13 @@ void in_place_when_the_directory_refuses() {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "sticky/a.arc"), object_file());
-    EXPECT_EQ(faults::listing(d / "sticky"), strings{"a.arc"});
+    EXPECT_EQ(listing(d / "sticky"), strings{"a.arc"});
 
     r = run_in(d.path(), words(nobody, {dunnik, "c", "locked/wo.arc", "f"}));
     EXPECT_EQ(r.err, "Couldn't open file 'locked/wo.arc' for writing!");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "locked/wo.arc"), old);
-    EXPECT_EQ(faults::listing(d / "locked"), (strings{"a.arc", "out.ulk", "wo.arc"}));
+    EXPECT_EQ(listing(d / "locked"), (strings{"a.arc", "out.ulk", "wo.arc"}));
 
     // The first write over the old bytes fails: they are put back.
     REQUIRE_FAULT_TOOL(faults::have(faults::strace), "strace");
@@ -227,14 +220,14 @@ void signals_leave_the_old_file() {
         ::chmod((d / "c.arc").c_str(), 0640);
         {
             faults::fifo_writer fifo(d / "pipe");
-            const strings before = faults::listing(d.path());
+            const strings before = listing(d.path());
             process p({dunnik, "c", "c.arc", "pipe"}, {d.path()});
             fifo.open();
-            fifo.write(faults::noise(1000));
+            fifo.write(noise(1000));
             ASSERT_TRUE(faults::eventually([&] { return faults::has_open(p.pid(), "pipe"); }));
             ::kill(p.pid(), sig);
             EXPECT_EQ(p.wait().status, 128 + sig) << "create";
-            EXPECT_EQ(faults::listing(d.path()), before);
+            EXPECT_EQ(listing(d.path()), before);
             EXPECT_EQ(read_file(d / "c.arc"), old);
             EXPECT_EQ(mode_of(d / "c.arc"), 0640u);
         }
@@ -244,7 +237,7 @@ void signals_leave_the_old_file() {
             faults::fifo_writer fifo(d / "pipe");
             process p({dunnik, "a", "a.arc", "pipe"}, {d.path()});
             fifo.open();
-            fifo.write(faults::noise(600000));
+            fifo.write(noise(600000));
             ASSERT_TRUE(faults::eventually(
                 [&] { return fs::file_size(d / "a.arc") > old.size() + 100000; }));
             ::kill(p.pid(), sig);
@@ -262,7 +255,7 @@ void signals_leave_the_old_file() {
         const bytes old = as_bytes("old output");
         d.write("in.ulk", object_file());
         d.write("out.ulk", old);
-        const strings before = faults::listing(d.path());
+        const strings before = listing(d.path());
         const strings slow = faults::under_strace(
             {"-e", "trace=write,pwrite64", "-e", "inject=write,pwrite64:delay_enter=3000000"});
         process p(words(slow, {tolven, "-o", "out.ulk", "in.ulk"}), {d.path()});
@@ -274,7 +267,7 @@ void signals_leave_the_old_file() {
         }));
         ::kill(child, sig);
         EXPECT_EQ(p.wait().status, 128 + sig);
-        EXPECT_EQ(faults::listing(d.path()), before);
+        EXPECT_EQ(listing(d.path()), before);
         EXPECT_EQ(read_file(d / "out.ulk"), old);
     }
 
@@ -298,20 +291,20 @@ void sigkill_leaves_nothing() {
     testsupport::scratch_dir d;
     d.write("c.arc", builder().get());
     faults::fifo_writer fifo(d / "pipe");
-    const strings before = faults::listing(d.path());
+    const strings before = listing(d.path());
     process p({dunnik, "c", "c.arc", "pipe"}, {d.path()});
     fifo.open();
-    fifo.write(faults::noise(1000));
+    fifo.write(noise(1000));
     ASSERT_TRUE(faults::eventually([&] { return faults::has_open(p.pid(), "pipe"); }));
     ::kill(p.pid(), SIGKILL);
     EXPECT_EQ(p.wait().status, 128 + SIGKILL);
-    EXPECT_EQ(faults::listing(d.path()), before);
+    EXPECT_EQ(listing(d.path()), before);
 }
 #endif
 
 // An archive that ends inside an entry is not added to; one without the version byte is.
 void damaged_archive_is_not_extended() {
-    const bytes whole = builder().entry("one", "1111").entry("two", faults::noise(40)).get();
+    const bytes whole = builder().entry("one", "1111").entry("two", noise(40)).get();
     struct archive_case {
         const char* what;
         bytes archive;
@@ -350,7 +343,7 @@ void damaged_archive_is_not_extended() {
 // Two adds at once give both entries whole; an add that waits for a create lands in the new
 // archive.
 void one_writer_at_a_time() {
-    const bytes slow_data = faults::noise(300000, 99);
+    const bytes slow_data = noise(300000, 99);
     for (const char* first : {"a", "c"}) {
         SCOPED_TRACE(first);
         testsupport::scratch_dir d;
@@ -382,13 +375,14 @@ void one_writer_at_a_time() {
 void remove_only_what_the_run_made() {
     REQUIRE_FAULT_TOOL(faults::is_root() && faults::have(faults::unshare), "root and unshare");
     testsupport::scratch_dir d;
-    d.write("big", faults::noise(400000));
+    d.write("big", noise(400000));
     fs::create_directory(d / "mnt");
     fs::create_symlink("mnt/new.arc", d / "lnk.arc");
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs mnt || exit 99; "
-                               "\"$1\" a lnk.arc big; st=$?; ls -A mnt > listing; exit $st";
-    const auto r = run_in(d.path(), {faults::unshare, "-m", "sh", "-c", script, "sh", dunnik});
-    REQUIRE_FAULT_TOOL(r.status != 99, "a private tmpfs (unshare -m): " + r.err);
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        d.path(), "64k",
+        "set +e; \"$1\" a lnk.arc big; st=$?; set -e; ls -A mnt > listing; exit $st", dunnik);
+    REQUIRE_FAULT_TOOL(tmpfs, "a private tmpfs (unshare -m)");
+    const run_result& r = *tmpfs;
     EXPECT_EQ(r.err, "Couldn't write file 'lnk.arc': No space left on device\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::is_symlink(d / "lnk.arc"));
@@ -400,7 +394,7 @@ void remove_only_what_the_run_made() {
 // stored, the status is 1. The error comes at the first read and after a whole block.
 void read_errors_are_failures() {
     REQUIRE_FAULT_TOOL(faults::have(faults::strace), "strace");
-    const bytes f2 = faults::noise(300000, 5);
+    const bytes f2 = noise(300000, 5);
     const bytes old = builder().entry("old", "contents").get();
     for (const char* mode : {"c", "a"}) {
         for (const char* when : {"1", "2"}) {

@@ -1,7 +1,10 @@
-// Runs a built program in a scratch directory and captures what it writes.
+// Runs a built program in a scratch directory and captures what it writes; whole files read,
+// written and listed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,8 +77,17 @@ class scratch_dir {
     std::filesystem::path path_;
 };
 
+// Opens the file at p as std::fopen does with mode, the name passed as the system takes it.
+std::FILE* open_file(const std::filesystem::path& p, const char* mode);
+
+// The whole of the file at p; throws std::runtime_error when it cannot be read.
 bytes read_file(const std::filesystem::path& p);
+// Makes the file at p hold data; throws std::runtime_error when it cannot be written whole.
 void write_file(const std::filesystem::path& p, const bytes& data);
+// The names in the folder dir, sorted.
+std::vector<std::string> listing(const std::filesystem::path& dir);
+// n bytes that a run-length code cannot shrink, the same for the same seed.
+bytes noise(std::size_t n, std::uint32_t seed = 12345);
 inline std::string as_string(const bytes& b) {
     return std::string(b.begin(), b.end());
 }

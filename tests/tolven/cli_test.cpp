@@ -3,6 +3,7 @@
 // files made by the test builder.
 #include "cli.hpp"
 #include "need.hpp"
+#include "posix_files.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdlib>
@@ -174,21 +175,15 @@ TEST_F(Tolven, FullFileSystemLeavesTheFileAsItWas) {
     big.trailer.assign(40 * 1024, 0xA5);
     const bytes in = big.bytes();
     dir.write("in.ulk", in);
-    fs::create_directory(dir / "mnt");
-    const std::string d = dir.path().string();
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs " + d + "/mnt || exit 99\n" +
-                               "cp " + d + "/in.ulk " + d + "/mnt/in || exit 98\n" +
-                               "\"$0\" -bt 0 -o " + d + "/mnt/in " + d + "/mnt/in\n" +
-                               "rc=$?\n"
-                               "cp " +
-                               d + "/mnt/in " + d + "/after\n" + "ls -A " + d + "/mnt > " + d +
-                               "/listing\n" + "exit $rc\n";
-    const auto r = testsupport::run("/usr/bin/unshare", {"-m", "sh", "-c", script, tolven});
-    if (r.status == 99 || r.status == 127 || r.status == 126 ||
-        r.err.find("unshare:") != std::string::npos)
-        ULK_SKIP_OR_FAIL("no private tmpfs here: " << r.err);
-    const std::string name = d + "/mnt/in";
-    check(r, {read_line(name, name), "tolven: write '" + name + "': No space left on device\n", 1},
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        dir.path(), "64k",
+        "cp in.ulk mnt/in; set +e; \"$1\" -bt 0 -o mnt/in mnt/in; rc=$?; set -e; "
+        "cp mnt/in after; ls -A mnt > listing; exit $rc",
+        tolven);
+    if (!tmpfs)
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    check(*tmpfs,
+          {read_line("mnt/in", "mnt/in"), "tolven: write 'mnt/in': No space left on device\n", 1},
           "full tmpfs");
     EXPECT_EQ(file("after"), in);
     EXPECT_EQ(testsupport::as_string(file("listing")), "in\n");
