@@ -1,6 +1,6 @@
-// What tolven and dunnik do to the user's files when things go wrong: one row per promise, each
+// What tolven and dunnik do to the user's files when things go wrong: one test per promise, each
 // made to fail the way a hostile user, a hostile archive, a full disk, a failing device or a
-// signal would make it. Most rows need root (setpriv, unshare) or strace; under CI=true a row
+// signal would make it. Most tests need root (setpriv, unshare) or strace; under CI=true a test
 // that cannot run fails instead of skipping.
 #include "archive_builder.hpp"
 #include "cli.hpp"
@@ -32,6 +32,13 @@ using testsupport::arc::builder;
 using strings = std::vector<std::string>;
 
 const std::string dunnik = DUNNIK_PATH;
+
+// The build's file layer is the plain-POSIX one, which names its temporary file at once.
+#ifdef ULK_POSIX_FALLBACK
+constexpr bool posix_fallback = true;
+#else
+constexpr bool posix_fallback = false;
+#endif
 const std::string tolven = TOLVEN_PATH;
 
 strings words(strings prefix, const strings& rest) {
@@ -76,11 +83,9 @@ bool can_run_as_nobody() {
     return faults::is_root() && faults::have(faults::setpriv);
 }
 
-// ---- the rows ------------------------------------------------------------------------------
-
 // An output file or archive that the user may not write is refused and left as it was; one
 // that the user may write but not read is written, as a plain open allows.
-void permissions_as_a_plain_open() {
+TEST(Fault, PermissionsAsAPlainOpen) {
     REQUIRE_FAULT_TOOL(can_run_as_nobody(), "root and setpriv");
     shared_dir d;
     const bytes old = builder().entry("old", "contents").get();
@@ -121,7 +126,7 @@ void permissions_as_a_plain_open() {
 // A writable file in a directory that refuses new files (or, being sticky, refuses the rename)
 // is written in place; a failed write there puts the old bytes back; a file whose old bytes
 // cannot be read to keep them is refused.
-void in_place_when_the_directory_refuses() {
+TEST(Fault, InPlaceWhenTheDirectoryRefuses) {
     REQUIRE_FAULT_TOOL(can_run_as_nobody(), "root and setpriv");
     shared_dir d;
     const bytes old = builder().entry("old", noise(3000)).get();
@@ -185,7 +190,7 @@ void in_place_when_the_directory_refuses() {
 }
 
 // The file being written has no access for group and others until it is complete.
-void temporary_file_is_private() {
+TEST(Fault, TemporaryFileIsPrivate) {
     testsupport::scratch_dir d;
     d.write("a.arc", builder().get());
     ::chmod((d / "a.arc").c_str(), 0600);
@@ -210,7 +215,7 @@ void temporary_file_is_private() {
 
 // SIGINT, SIGTERM and SIGHUP during a write: nothing is left behind, the old file is as it
 // was, and the program ends by the signal. A SIGINT ignored from the start stays ignored.
-void signals_leave_the_old_file() {
+TEST(Fault, SignalsLeaveTheOldFile) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         testsupport::scratch_dir d;
@@ -285,9 +290,11 @@ void signals_leave_the_old_file() {
     EXPECT_EQ(read_file(d / "c.arc"), builder().entry("pipe", "late").get());
 }
 
-#ifndef ULK_POSIX_FALLBACK
 // The new archive has no name until it is complete: even SIGKILL leaves nothing behind.
-void sigkill_leaves_nothing() {
+TEST(Fault, SigkillLeavesNothing) {
+    if (posix_fallback)
+        GTEST_SKIP() << "the plain-POSIX file layer names its temporary file from the start, and "
+                        "a SIGKILL leaves that name behind";
     testsupport::scratch_dir d;
     d.write("c.arc", builder().get());
     faults::fifo_writer fifo(d / "pipe");
@@ -300,10 +307,9 @@ void sigkill_leaves_nothing() {
     EXPECT_EQ(p.wait().status, 128 + SIGKILL);
     EXPECT_EQ(listing(d.path()), before);
 }
-#endif
 
 // An archive that ends inside an entry is not added to; one without the version byte is.
-void damaged_archive_is_not_extended() {
+TEST(Fault, DamagedArchiveIsNotExtended) {
     const bytes whole = builder().entry("one", "1111").entry("two", noise(40)).get();
     struct archive_case {
         const char* what;
@@ -342,7 +348,7 @@ void damaged_archive_is_not_extended() {
 
 // Two adds at once give both entries whole; an add that waits for a create lands in the new
 // archive.
-void one_writer_at_a_time() {
+TEST(Fault, OneWriterAtATime) {
     const bytes slow_data = noise(300000, 99);
     for (const char* first : {"a", "c"}) {
         SCOPED_TRACE(first);
@@ -372,7 +378,7 @@ void one_writer_at_a_time() {
 
 // A failed add to an archive that did not exist removes the file it made, never the link that
 // led there.
-void remove_only_what_the_run_made() {
+TEST(Fault, RemoveOnlyWhatTheRunMade) {
     REQUIRE_FAULT_TOOL(faults::is_root() && faults::have(faults::unshare), "root and unshare");
     testsupport::scratch_dir d;
     d.write("big", noise(400000));
@@ -392,7 +398,7 @@ void remove_only_what_the_run_made() {
 
 // A read error on a file being stored is reported; its entry is left out, the other files are
 // stored, the status is 1. The error comes at the first read and after a whole block.
-void read_errors_are_failures() {
+TEST(Fault, ReadErrorsAreFailures) {
     REQUIRE_FAULT_TOOL(faults::have(faults::strace), "strace");
     const bytes f2 = noise(300000, 5);
     const bytes old = builder().entry("old", "contents").get();
@@ -421,7 +427,7 @@ void read_errors_are_failures() {
 // Extraction writes only regular files: a link, pipe, device or directory of an entry's name is
 // refused and left alone; a regular file is replaced by a new one, so its other links keep
 // their contents.
-void extraction_writes_only_regular_files() {
+TEST(Fault, ExtractionWritesOnlyRegularFiles) {
     testsupport::scratch_dir outside;
     outside.write("target", as_bytes("keep"));
     testsupport::scratch_dir d;
@@ -473,7 +479,7 @@ void extraction_writes_only_regular_files() {
 }
 
 // Run by root over another user's file, a replacement keeps that user as owner and group.
-void replaced_files_keep_their_owner() {
+TEST(Fault, ReplacedFilesKeepTheirOwner) {
     REQUIRE_FAULT_TOOL(faults::is_root(), "root");
     testsupport::scratch_dir d;
     d.write("in.ulk", object_file());
@@ -494,42 +500,5 @@ void replaced_files_keep_their_owner() {
     EXPECT_EQ(mode_of(d / "t.arc"), 0604u);
     EXPECT_EQ(read_file(d / "out.ulk"), object_file());
 }
-
-struct fault_case {
-    const char* name;
-    void (*check)();
-};
-
-const fault_case cases[] = {
-    {"PermissionsAsAPlainOpen", permissions_as_a_plain_open},
-    {"InPlaceWhenTheDirectoryRefuses", in_place_when_the_directory_refuses},
-    {"TemporaryFileIsPrivate", temporary_file_is_private},
-    {"SignalsLeaveTheOldFile", signals_leave_the_old_file},
-#ifndef ULK_POSIX_FALLBACK
-    {"SigkillLeavesNothing", sigkill_leaves_nothing},
-#endif
-    {"DamagedArchiveIsNotExtended", damaged_archive_is_not_extended},
-    {"OneWriterAtATime", one_writer_at_a_time},
-    {"RemoveOnlyWhatTheRunMade", remove_only_what_the_run_made},
-    {"ReadErrorsAreFailures", read_errors_are_failures},
-    {"ExtractionWritesOnlyRegularFiles", extraction_writes_only_regular_files},
-    {"ReplacedFilesKeepTheirOwner", replaced_files_keep_their_owner},
-};
-
-void PrintTo(const fault_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Fault : public ::testing::TestWithParam<fault_case> {};
-
-TEST_P(Fault, Holds) {
-    GetParam().check();
-}
-
-std::string case_name(const ::testing::TestParamInfo<fault_case>& row) {
-    return row.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Fault, ::testing::ValuesIn(cases), case_name);
 
 } // namespace

@@ -23,19 +23,6 @@ using strings = std::vector<std::string>;
 
 const std::string tolven = TOLVEN_PATH;
 
-const std::string usage =
-    "tolven: relocates 'ulk' files\n"
-    "  tolven [options] [filenames...]\n"
-    "options:\n"
-    "  -v        = print version number\n"
-    "  -h, -?    = print this help\n"
-    "  -b? adr   = relocates segment '?' (i.e. 't' for text segment,\n"
-    "              'd' for data, 'b' for bss and 'z' for zeropage) to the new\n"
-    "              address 'adr'.\n"
-    "  -o file   = uses 'file' as output file. otherwise write to 'a.ulk'.\n"
-    "  -x?       = extracts text '?'='t' or data '?'='d' segment from file\n"
-    "              instead of writing back the whole file\n";
-
 std::string read_line(const std::string& in, const std::string& out = "a.ulk") {
     return "tolven: read file " + in + " -> " + out + "\n";
 }
@@ -106,13 +93,7 @@ class Tolven : public ::testing::Test {
     }
     bytes file(const std::string& name) { return testsupport::read_file(dir / name); }
     // Names in the directory, to show that no temporary file is left behind.
-    std::vector<std::string> listing() {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() { return testsupport::listing(dir.path()); }
 };
 
 TEST_F(Tolven, WriteFailuresAreReported) {
@@ -121,7 +102,10 @@ TEST_F(Tolven, WriteFailuresAreReported) {
     check(run({"-o", "/dev/full", "f", "-o", "good", "f"}),
           {read_line("f", "/dev/full") + read_line("f", "good"), full, 1}, "/dev/full");
     EXPECT_EQ(file("good"), sound());
-    // -h ends the run, but the failure before it still counts.
+    // -h ends the run with the usage text (which the command-line cases hold), but the
+    // failure before it still counts.
+    const std::string usage = run({"-h"}).out;
+    ASSERT_NE(usage, "");
     check(run({"-o", "/dev/full", "f", "-h"}), {read_line("f", "/dev/full") + usage, full, 1},
           "/dev/full then -h");
     EXPECT_EQ(listing(), (std::vector<std::string>{"f", "good"}));
