@@ -10,6 +10,14 @@
 
 namespace ulk {
 
+// True in a build for Windows, for what cannot go behind this interface: the tests of devices
+// and names that only one kind of system has.
+#ifdef _WIN32
+inline constexpr bool windows_build = true;
+#else
+inline constexpr bool windows_build = false;
+#endif
+
 // The path of the file named name (UTF-8), for the calls of std::filesystem.
 std::filesystem::path host_path(const char* name);
 

@@ -90,11 +90,7 @@ TEST(WindowsHostName, KeepsSafeNames) {
 TEST(HostName, OtherSystemsKeepEveryByteButTheSlash) {
     EXPECT_EQ(ulk::host_name("gfx/logo"), "gfx:logo");
     EXPECT_EQ(ulk::host_name("nul.\\\xFF"), "nul.\\\xFF");
-#ifndef _WIN32
-    EXPECT_EQ(ulk::extract_name("a/b."), "a:b.");
-#else
-    EXPECT_EQ(ulk::extract_name("a/b."), "a_b_");
-#endif
+    EXPECT_EQ(ulk::extract_name("a/b."), ulk::windows_build ? "a_b_" : "a:b.");
 }
 
 TEST(Names, ColonOnTheHostIsSlashInTheArchive) {

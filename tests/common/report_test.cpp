@@ -1,5 +1,6 @@
 // The reporter: where each kind of line goes, the order of the two streams in one log, and
 // what becomes of a failed write to standard output.
+#include "common/host.hpp"
 #include "common/report.hpp"
 
 #include "cli.hpp"
@@ -77,9 +78,9 @@ TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
 
 // Unbuffered, each write fails at its own call; buffered, at the flush. Either way the first
 // error number is the one reported, under the program's own words for the loss.
-// /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
-#ifndef _WIN32
 TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
+    if (ulk::windows_build)
+        GTEST_SKIP() << "/dev/full, a device that is always full, is POSIX's";
     const std::string no_space = std::strerror(ENOSPC);
     struct row {
         int buffering;
@@ -113,6 +114,5 @@ TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
         std::fclose(err);
     }
 }
-#endif
 
 } // namespace

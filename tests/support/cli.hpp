@@ -2,6 +2,8 @@
 // written and listed.
 #pragma once
 
+#include "common/host.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +17,7 @@ using bytes = std::vector<std::uint8_t>;
 
 // Where the programs meet Windows' own rules: its names (no ':' in a file name) and its
 // words for failed calls (opening a directory for reading is refused there).
-#ifdef _WIN32
-inline constexpr bool on_windows = true;
-#else
-inline constexpr bool on_windows = false;
-#endif
+inline constexpr bool on_windows = ulk::windows_build;
 
 // Console text as the programs mean it: Windows ends each line written to standard output or
 // standard error in CR LF, which is taken back to LF here; elsewhere text stays as it is.
