@@ -59,14 +59,14 @@ TEST(WalkWords, OptionsAndFilesInOrder) {
         [&](std::size_t& i) {
             seen.push_back(words[i]);
             if (words[i][1] == 'o')
-                seen.push_back("=" + std::string(ulk::option_value(words[i] + 2, args, i)));
+                seen.back() += ulk::option_value(words[i] + 2, args, i);
             return words[i][1] == 's' ? ulk::walk_step::stop : ulk::walk_step::go_on;
         },
         [&](const char* name) {
             seen.push_back(name);
             return ulk::walk_step::go_on;
         });
-    EXPECT_EQ(seen, (std::vector<std::string>{"-x", "a", "-o", "=b", "-", "c", "-s"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"-x", "a", "-ob", "-", "c", "-s"}));
 
     seen.clear();
     ulk::walk_words(
