@@ -5,14 +5,11 @@
 #include "common/files.hpp"
 #include "common/host.hpp"
 #include "common/report.hpp"
+#include "ulk_version.hpp"
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef ULK_VERSION
-#define ULK_VERSION "unknown"
-#endif
 
 namespace atkel {
 
@@ -43,20 +40,20 @@ class problem_lines final : public problem_sink {
     void report(const problem& p) override {
         switch (p.kind) {
         case problem_kind::number_expected:
-            rep_.fail("%s:%zu: line number expected\n", name_, p.line);
+            rep_.warn("%s:%zu: line number expected\n", name_, p.line);
             break;
         case problem_kind::number_out_of_range:
-            rep_.fail("%s:%zu: line number out of range\n", name_, p.line);
+            rep_.warn("%s:%zu: line number out of range\n", name_, p.line);
             break;
         case problem_kind::nul_byte:
-            rep_.fail("%s:%zu: NUL byte in line\n", name_, p.line);
+            rep_.warn("%s:%zu: NUL byte in line\n", name_, p.line);
             break;
         case problem_kind::not_rising:
-            rep_.fail("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
+            rep_.warn("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
                       p.number, p.previous);
             break;
         case problem_kind::too_big:
-            rep_.fail("%s: program does not fit below $10000\n", name_);
+            rep_.warn_about(name_, "program does not fit below $10000\n");
             break;
         }
     }
@@ -85,11 +82,11 @@ bool read_input(const char* input, const char* shown, tokeniser& t, ulk::reporte
     const bool from_stdin = std::strcmp(input, "-") == 0;
     ulk::input_file in = from_stdin ? ulk::open_standard_input() : ulk::open_input(input);
     if (!in.is_open()) {
-        rep.fail("%s: %s\n", shown, std::strerror(in.error()));
+        rep.warn_about(shown, "%s\n", std::strerror(in.error()));
         return false;
     }
     if (const int error = read_all(in, t)) {
-        rep.fail("%s: %s\n", shown, std::strerror(error));
+        rep.warn_about(shown, "%s\n", std::strerror(error));
         return false;
     }
     return true;
@@ -102,7 +99,7 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     if (out_name.empty()) {
         out_name = default_output(s.input);
         if (out_name == s.input) {
-            rep.fail("%s: the output would replace the input; name another with -o\n", shown);
+            rep.warn_about(shown, "the output would replace the input; name another with -o\n");
             return ulk::exit_failure;
         }
     }
@@ -125,7 +122,7 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     // The old file stays as it was unless every byte of the new one is in place.
     const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
     if (w.status != ulk::write_status::written) {
-        rep.fail("%s: %s\n", out_name.c_str(), std::strerror(w.error));
+        rep.warn_about(out_name.c_str(), "%s\n", std::strerror(w.error));
         return ulk::exit_failure;
     }
     return ulk::exit_ok;
@@ -144,7 +141,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         rep.write("atkel version 0.3 (ulktools " ULK_VERSION ", Commodore BASIC V2 tokeniser)\n");
         return rep.finish(ulk::exit_ok);
     case action::error:
-        rep.fail("%s\n%s", o.error.c_str(), usage_line);
+        rep.warn("%s\n%s", o.error.c_str(), usage_line);
         return rep.finish(ulk::exit_usage);
     case action::run:
         break;

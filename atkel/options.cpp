@@ -1,33 +1,13 @@
 #include "atkel/options.hpp"
 
+#include "common/command_line.hpp"
+#include "common/host.hpp"
+
+#include <charconv>
+
 namespace atkel {
 
 namespace {
-
-std::optional<unsigned> digit_value(char c, unsigned base) {
-    unsigned v = 0;
-    if (c >= '0' && c <= '9')
-        v = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-        v = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-        v = static_cast<unsigned>(c - 'A' + 10);
-    else
-        return std::nullopt;
-    if (v >= base)
-        return std::nullopt;
-    return v;
-}
-
-// The value of an option: the text glued to its letter, else the next word, which is used up;
-// nullptr when the option is the last word.
-const char* option_value(const char* word, std::span<const char* const> args, std::size_t& i) {
-    if (word[2] != '\0')
-        return word + 2;
-    if (i + 1 < args.size())
-        return args[++i];
-    return nullptr;
-}
 
 options failure(std::string text) {
     options o;
@@ -39,7 +19,7 @@ options failure(std::string text) {
 } // namespace
 
 std::optional<std::uint16_t> parse_address(std::string_view text) {
-    unsigned base = 10;
+    int base = 10;
     if (text.starts_with('$')) {
         base = 16;
         text.remove_prefix(1);
@@ -47,26 +27,16 @@ std::optional<std::uint16_t> parse_address(std::string_view text) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty())
-        return std::nullopt;
     unsigned value = 0;
-    for (const char c : text) {
-        const auto d = digit_value(c, base);
-        if (!d)
-            return std::nullopt;
-        value = value * base + *d;
-        if (value > 0xFFFF)
-            return std::nullopt;
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (error != std::errc{} || stop != end || value > 0xFFFF)
+        return std::nullopt;
     return static_cast<std::uint16_t>(value);
 }
 
 std::string default_output(std::string_view input) {
-#ifdef _WIN32
-    const std::size_t slash = input.find_last_of("/\\:");
-#else
-    const std::size_t slash = input.find_last_of('/');
-#endif
+    const std::size_t slash = input.find_last_of(ulk::directory_separators());
     const std::size_t part = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = input.find_last_of('.');
     std::string name(input);
@@ -98,7 +68,7 @@ options read_options(std::span<const char* const> args) {
             o.what = action::version;
             return o;
         } else if (w[1] == 'a') {
-            const char* value = option_value(word, args, i);
+            const char* value = ulk::option_value(word + 2, args, i);
             if (value == nullptr)
                 return failure("option -a needs a load address");
             const auto load = parse_address(value);
@@ -107,7 +77,7 @@ options read_options(std::span<const char* const> args) {
                                "': 0 to 65535, decimal or hexadecimal after $ or 0x");
             o.s.load = *load;
         } else if (w[1] == 'o') {
-            const char* value = option_value(word, args, i);
+            const char* value = ulk::option_value(word + 2, args, i);
             if (value == nullptr || *value == '\0')
                 return failure("option -o needs a file name");
             o.s.output = value;

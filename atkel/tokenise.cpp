@@ -1,6 +1,6 @@
 #include "atkel/tokenise.hpp"
 
-#include "lekta/cmd.hpp"
+#include "basic/keywords.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,14 +28,14 @@ using candidates = std::array<std::uint8_t, max_alike>;
 constexpr std::array<candidates, 128> by_first = [] {
     std::array<candidates, 128> t{};
     std::array<std::size_t, 128> count{};
-    for (std::size_t i = 0; i < lekta::cmd.size(); ++i) {
-        const auto first = static_cast<std::uint8_t>(lekta::cmd[i][0]);
-        t[first][count[first]++] = static_cast<std::uint8_t>(lekta::token_first + i);
+    for (std::size_t i = 0; i < basic::keywords.size(); ++i) {
+        const auto first = static_cast<std::uint8_t>(basic::keywords[i][0]);
+        t[first][count[first]++] = static_cast<std::uint8_t>(basic::token_first + i);
     }
     return t;
 }();
 static_assert([] {
-    for (const auto& word : lekta::cmd)
+    for (const auto& word : basic::keywords)
         if (word.size() > max_keyword || static_cast<std::uint8_t>(word[0]) >= 0x80)
             return false;
     return true;
@@ -56,7 +56,7 @@ std::optional<keyword_match> keyword_at(std::span<const std::uint8_t> text) {
     for (const std::uint8_t token : by_first[first]) {
         if (token == 0)
             break;
-        const std::string_view word = lekta::cmd[token - lekta::token_first];
+        const std::string_view word = basic::keywords[token - basic::token_first];
         if (word.size() <= text.size() &&
             std::equal(word.begin(), word.end(), text.begin(),
                        [](char w, std::uint8_t t) { return static_cast<std::uint8_t>(w) == t; }))

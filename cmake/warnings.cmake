@@ -1,7 +1,12 @@
 # One list of warnings for every target of the project; ULK_WERROR turns them into errors.
 set(ULK_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wcast-qual -Wimplicit-fallthrough
-    -Wnon-virtual-dtor -Wold-style-cast -Wconversion -Wsign-conversion -Wnull-dereference)
+    -Wnon-virtual-dtor -Wold-style-cast -Wconversion -Wsign-conversion -Wnull-dereference
+    -Wmissing-declarations -Wundef -Woverloaded-virtual -Wextra-semi -Wdouble-promotion)
+# These three only GCC knows.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND ULK_WARNINGS -Wduplicated-cond -Wduplicated-branches -Wlogical-op)
+endif()
 
 # MinGW builds use MinGW's own C99 printf family (__USE_MINGW_ANSI_STDIO, set by the
 # toolchain file), but g++ still checks printf formats against msvcrt's, which lacks %zu and
@@ -72,7 +77,10 @@ if(NOT ULK_SANITIZE AND NOT ULK_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clan
     endforeach()
 endif()
 
+# ulk_program(TARGET): a program of the suite, with the project's warnings, linked as above and
+# installed.
 function(ulk_program target)
+    ulk_warnings(${target})
     target_link_options(${target} PRIVATE ${ULK_PROGRAM_LINK_OPTIONS})
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -16,6 +16,14 @@ int run_program(int argc, char** argv, entry_point run) {
     return run(args, stdout, stderr);
 }
 
+const char* option_value(const char* glued, std::span<const char* const> args, std::size_t& i) {
+    if (*glued != '\0')
+        return glued;
+    if (i + 1 < args.size())
+        return args[++i];
+    return nullptr;
+}
+
 std::int32_t to_int32(const char* text) {
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))

@@ -5,8 +5,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace ulk {
+
+// True in a build for Windows, for what cannot go behind this interface: the tests of devices
+// and names that only one kind of system has.
+#ifdef _WIN32
+inline constexpr bool windows_build = true;
+#else
+inline constexpr bool windows_build = false;
+#endif
 
 // The path of the file named name (UTF-8), for the calls of std::filesystem.
 std::filesystem::path host_path(const char* name);
@@ -20,5 +30,13 @@ void set_binary(std::FILE* f);
 // as the DOS runtime did; elsewhere they stay as they are. The words live to the end of the
 // program.
 void take_arguments(int& argc, char**& argv);
+
+// The characters that end the directory part of a file name: '/' on POSIX; '/', '\' and the
+// ':' of a drive on Windows.
+std::string_view directory_separators();
+
+// The host name (UTF-8) under which an archive's entry stored as stored is extracted on this
+// system: host_name(stored) on POSIX, windows_host_name(stored) on Windows (common/host_names.hpp).
+std::string extract_name(std::string_view stored);
 
 } // namespace ulk

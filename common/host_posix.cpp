@@ -1,5 +1,7 @@
 #include "common/host.hpp"
 
+#include "common/host_names.hpp"
+
 namespace ulk {
 
 std::filesystem::path host_path(const char* name) {
@@ -9,5 +11,13 @@ std::filesystem::path host_path(const char* name) {
 void set_binary(std::FILE*) {}
 
 void take_arguments(int&, char**&) {}
+
+std::string_view directory_separators() {
+    return "/";
+}
+
+std::string extract_name(std::string_view stored) {
+    return host_name(stored);
+}
 
 } // namespace ulk

@@ -1,7 +1,7 @@
 #include "common/host.hpp"
 
 #include "common/files_sys.hpp"
-
+#include "common/host_names.hpp"
 #include "common/utf.hpp"
 
 #include <cstdlib>
@@ -56,6 +56,14 @@ void take_arguments(int& argc, char**& argv) {
     pointers.push_back(nullptr);
     argc = n;
     argv = pointers.data();
+}
+
+std::string_view directory_separators() {
+    return "/\\:";
+}
+
+std::string extract_name(std::string_view stored) {
+    return windows_host_name(stored);
 }
 
 } // namespace ulk

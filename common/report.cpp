@@ -47,11 +47,20 @@ void reporter::write(std::span<const std::uint8_t> bytes) {
     check(std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size());
 }
 
-void reporter::fail(const char* fmt, ...) {
+void reporter::warn(const char* fmt, ...) {
     flush();
     std::va_list ap;
     va_start(ap, fmt);
     vwrite_line(err_, prefix_, fmt, ap);
+    va_end(ap);
+}
+
+void reporter::warn_about(const char* name, const char* fmt, ...) {
+    flush();
+    const std::string lead = std::string(prefix_) + name + ": ";
+    std::va_list ap;
+    va_start(ap, fmt);
+    vwrite_line(err_, lead.c_str(), fmt, ap);
     va_end(ap);
 }
 

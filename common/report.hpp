@@ -10,13 +10,11 @@
 
 namespace ulk {
 
-// Exit statuses of every program.
+// The exit statuses. Which program ends with which, and when, each program's manual page says.
 inline constexpr int exit_ok = 0;
-// The run failed: memory ran out (tolven), a file was not read or written whole, the text was
-// wrong (atkel), standard output was lost, or the command line could not be used (dunnik's
-// usage text).
+// The run failed.
 inline constexpr int exit_failure = 1;
-// atkel's command line could not be used.
+// The command line could not be used, for a program that tells this apart from a failed run.
 inline constexpr int exit_usage = 2;
 
 // Writes prefix and the formatted text to stream in one piece, so that the lines of programs
@@ -30,7 +28,7 @@ inline constexpr int exit_usage = 2;
 // output holds is flushed, so that a log taking both streams keeps the lines in order.
 class reporter {
   public:
-    // prefix begins every line written by fail: the program's name and ": ", or "".
+    // prefix begins every line written by warn: the program's name and ": ", or "".
     reporter(const char* prefix, std::FILE* out, std::FILE* err)
         : prefix_(prefix), out_(out), err_(err) {}
 
@@ -40,8 +38,12 @@ class reporter {
     void write(std::string_view text);
     void write(std::span<const std::uint8_t> bytes);
 
-    // A line on standard error: the prefix and the formatted text.
-    [[gnu::format(printf, 2, 3)]] void fail(const char* fmt, ...);
+    // A line on standard error: the prefix and the formatted text. The run goes on; whether it
+    // fails is the caller's to say.
+    [[gnu::format(printf, 2, 3)]] void warn(const char* fmt, ...);
+    // A line on standard error about the file named name: the prefix, the name, ": " and the
+    // formatted text.
+    [[gnu::format(printf, 3, 4)]] void warn_about(const char* name, const char* fmt, ...);
     // A line on standard error without the prefix: text that carries no program name.
     [[gnu::format(printf, 2, 3)]] void note(const char* fmt, ...);
 

@@ -2,9 +2,9 @@
 
 #include "common/files.hpp"
 #include "common/host.hpp"
+#include "common/host_names.hpp"
 
 #include "archive.hpp"
-#include "names.hpp"
 #include "stream.hpp"
 
 #include <cerrno>
@@ -72,7 +72,7 @@ int store_files(Archive& archive, out_buffer& out, std::span<const char* const> 
         }
         const std::uint64_t start = archive.position() + out.held();
         file_source src(reader(in), block);
-        write_entry(out, as_bytes(stored_name(file)), src);
+        write_entry(out, as_bytes(ulk::stored_name(file)), src);
         if (out.error() != 0)
             return out.error();
         if (src.error() == 0)
@@ -206,7 +206,7 @@ int read_archive(const char* archive, bool list, bool verbose, ulk::reporter& re
     std::string name;
     std::error_code ec;
     while (read_name(in, name) == result::complete) {
-        const std::string host = extract_name(name);
+        const std::string host = ulk::extract_name(name);
         if (list || verbose)
             print_name(rep, host);
         ulk::output_file dest;

@@ -1,6 +1,6 @@
 // Writes the sample files of examples/ into the directory named on the command line.
 #include "archive_builder.hpp"
-#include "save_file.hpp"
+#include "cli.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdio>
@@ -11,8 +11,9 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
-bool write(const std::string& dir, const char* name, const bytes& b) {
-    return testsupport::save_file(dir + "/" + name, b);
+// A failed write ends the program through write_file's exception, its message on standard error.
+void write(const std::string& dir, const char* name, const bytes& b) {
+    testsupport::write_file(dir + "/" + name, b);
 }
 
 // A small 6502 program that prints a message through an undefined routine `chrout`:
@@ -114,8 +115,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok =
-        write(dir, "sample.ulk", sample_ulk()) && write(dir, "sample.prg", sample_prg()) &&
-        write(dir, "sample.bas", sample_bas()) && write(dir, "sample.arc", sample_arc());
-    return ok ? 0 : 1;
+    write(dir, "sample.ulk", sample_ulk());
+    write(dir, "sample.prg", sample_prg());
+    write(dir, "sample.bas", sample_bas());
+    write(dir, "sample.arc", sample_arc());
+    return 0;
 }

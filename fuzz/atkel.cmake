@@ -5,7 +5,6 @@ ulk_add_fuzzer(fuzz_atkel_tokenise SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/atkel_tok
 # Writes the seed corpus of fuzz_atkel_tokenise; run by hand, its output is committed.
 if(NOT ULK_FUZZ)
     add_executable(atkel_seeds ${CMAKE_CURRENT_SOURCE_DIR}/atkel_seeds.cpp)
-    target_link_libraries(atkel_seeds PRIVATE lekta_lib)
-    target_include_directories(atkel_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(atkel_seeds PRIVATE testsupport)
     ulk_test_warnings(atkel_seeds)
 endif()

@@ -1,6 +1,6 @@
 // Writes the seed corpus of fuzz_atkel_tokenise into the directory named on the command line.
 #include "basic_text.hpp"
-#include "save_file.hpp"
+#include "cli.hpp"
 
 #include <cstdio>
 #include <random>
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
             c = static_cast<std::uint8_t>(byte(rng));
         seeds.emplace_back("typed_" + std::to_string(i), choices);
     }
+    // A failed write ends the program through write_file's exception.
     for (const auto& [name, b] : seeds)
-        if (!testsupport::save_file(dir + "/" + name, b))
-            return 1;
+        testsupport::write_file(dir + "/" + name, b);
     return 0;
 }

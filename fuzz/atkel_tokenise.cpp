@@ -2,6 +2,7 @@
 // of a typed program must come back through lekta's listing unchanged.
 #include "atkel/tokenise.hpp"
 #include "basic_text.hpp"
+#include "fuzz_target.hpp"
 #include "lekta/list.hpp"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "archive_builder.hpp"
 #include "dunnik/archive.hpp"
 #include "dunnik/stream.hpp"
+#include "fuzz_target.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 // Any stored name through the Windows name mapping: the result is a plain file name in the
 // working directory (no separator, drive, stream, device or refused character, no dot or blank
 // at the end), valid UTF-8, and differs from the stored name only where it had to.
+#include "common/host_names.hpp"
 #include "common/utf.hpp"
-#include "dunnik/names.hpp"
+#include "fuzz_target.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
     const std::string stored(bytes.begin(), end);
-    const std::string host = dunnik::windows_host_name(stored);
+    const std::string host = ulk::windows_host_name(stored);
     if (!valid_utf8(host))
         std::abort();
     const std::u32string in = characters(stored);
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     // A safe name is its own host name, so a name already mapped stays as it is.
-    if (dunnik::windows_host_name(host) != host)
+    if (ulk::windows_host_name(host) != host)
         std::abort();
     if (safe(in) && valid_utf8(stored) && host != stored)
         std::abort();

@@ -2,7 +2,7 @@
 // decoder, data rich in runs and escape bytes for the round trip, and hostile stored names for
 // the Windows name mapping.
 #include "archive_builder.hpp"
-#include "save_file.hpp"
+#include "cli.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,15 +17,14 @@ namespace fs = std::filesystem;
 namespace arc = testsupport::arc;
 using bytes = std::vector<std::uint8_t>;
 
-bool write_all(const fs::path& dir, const std::vector<bytes>& seeds) {
+// A failed write ends the program through write_file's exception, its message on standard error.
+void write_all(const fs::path& dir, const std::vector<bytes>& seeds) {
     fs::create_directories(dir);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         char leaf[32];
         std::snprintf(leaf, sizeof leaf, "seed_%03zu", i);
-        if (!testsupport::save_file((dir / leaf).string(), seeds[i]))
-            return false;
+        testsupport::write_file(dir / leaf, seeds[i]);
     }
-    return true;
 }
 
 bytes runs(std::uint32_t seed, std::size_t size) {
@@ -94,11 +93,8 @@ int main(int argc, char** argv) {
                              "GAME.PRG"})
         names.emplace_back(name, name + std::strlen(name));
 
-    if (!write_all(root / "fuzz_dunnik_decode", archives) ||
-        !write_all(root / "fuzz_dunnik_roundtrip", data) ||
-        !write_all(root / "fuzz_dunnik_names", names)) {
-        std::fprintf(stderr, "dunnik_seeds: cannot write under %s\n", argv[1]);
-        return 1;
-    }
+    write_all(root / "fuzz_dunnik_decode", archives);
+    write_all(root / "fuzz_dunnik_roundtrip", data);
+    write_all(root / "fuzz_dunnik_names", names);
     return 0;
 }

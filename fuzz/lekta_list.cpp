@@ -1,5 +1,6 @@
 // Lists any bytes whole and in small pieces, and aborts when either listing differs from the
 // plain byte-by-byte reference.
+#include "fuzz_target.hpp"
 #include "lekta/list.hpp"
 #include "lekta_basic.hpp"
 

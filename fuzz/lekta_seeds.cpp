@@ -1,6 +1,6 @@
 // Writes the seed corpus of fuzz_lekta_list into the directory named on the command line.
+#include "cli.hpp"
 #include "lekta_basic.hpp"
-#include "save_file.hpp"
 
 #include <cstdio>
 #include <random>
@@ -13,8 +13,9 @@ using testsupport::basic_bytes;
 using testsupport::basic_line;
 using testsupport::basic_program;
 
-bool write(const std::string& dir, const std::string& name, const basic_bytes& b) {
-    return testsupport::save_file(dir + "/" + name, b);
+// A failed write ends the program through write_file's exception, its message on standard error.
+void write(const std::string& dir, const std::string& name, const basic_bytes& b) {
+    testsupport::write_file(dir + "/" + name, b);
 }
 
 } // namespace
@@ -54,7 +55,6 @@ int main(int argc, char** argv) {
                            basic_program(testsupport::random_lines(rng, 8, 24), i % 2 == 0));
 
     for (const auto& [name, b] : seeds)
-        if (!write(dir, name, b))
-            return 1;
+        write(dir, name, b);
     return 0;
 }

@@ -1,12 +1,12 @@
 // Runs a fuzz target over files and directories of inputs, for builds without libFuzzer.
+#include "fuzz_target.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 

@@ -8,5 +8,5 @@ endif()
 # Writes the seed corpus of fuzz_skavo_header into the folder it is given; its output is kept
 # in corpus/fuzz_skavo_header/.
 add_executable(make_skavo_seeds ${CMAKE_CURRENT_SOURCE_DIR}/skavo_seeds.cpp)
-target_include_directories(make_skavo_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(make_skavo_seeds PRIVATE testsupport)
 ulk_test_warnings(make_skavo_seeds)

@@ -2,6 +2,7 @@
 // how the file size lookup answers; the rest is the file.
 //   bit 0: -P    bits 1-2: rompar (3 counts as 0)    bit 3: the size cannot be looked up
 //   bits 4-5: the offset (0, 2147483647, -2147483648, -1)    bit 6: a size beyond any file
+#include "fuzz_target.hpp"
 #include "objfmt/header.hpp"
 #include "skavo/report.hpp"
 

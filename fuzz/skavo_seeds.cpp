@@ -1,6 +1,6 @@
 // Writes the seed corpus of fuzz_skavo_header: a flag byte (see skavo_header_fuzz.cpp) and a
 // file, for each path through the report. Usage: make_skavo_seeds FOLDER
-#include "save_file.hpp"
+#include "cli.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdint>
@@ -12,9 +12,10 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
-bool write_seed(const std::string& dir, const char* name, std::uint8_t flags, bytes file) {
+// A failed write ends the program through write_file's exception, its message on standard error.
+void write_seed(const std::string& dir, const char* name, std::uint8_t flags, bytes file) {
     file.insert(file.begin(), flags);
-    return testsupport::save_file(dir + "/" + name, file);
+    testsupport::write_file(dir + "/" + name, file);
 }
 
 bytes cut(bytes b, std::size_t n) {
@@ -67,11 +68,7 @@ int main(int argc, char** argv) {
         {"pet", 0x01, {0x01, 0x04, 0x10, 0x04, 0x0A, 0x00}},
         {"empty", 0x00, {}},
     };
-    for (const auto& s : seeds) {
-        if (!write_seed(dir, s.name, s.flags, s.file)) {
-            std::fprintf(stderr, "make_skavo_seeds: cannot write %s/%s\n", dir.c_str(), s.name);
-            return 1;
-        }
-    }
+    for (const auto& s : seeds)
+        write_seed(dir, s.name, s.flags, s.file);
     return 0;
 }

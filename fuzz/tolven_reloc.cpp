@@ -1,6 +1,7 @@
 // Relocates any bytes as a whole ulk file, in memory, with every extract choice. The first
 // 17 bytes choose the new bases: a byte whose low four bits say which segments get one, then
 // four signed 32-bit bases, low byte first. Shorter inputs are files relocated to no new base.
+#include "fuzz_target.hpp"
 #include "tolven/relocate.hpp"
 
 #include <algorithm>
@@ -26,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t file_size = size;
     if (size >= prefix) {
         for (std::size_t i = 0; i < 4; ++i) {
-            bases.given[i] = (data[0] >> i) & 1;
             std::uint32_t v = 0;
             for (std::size_t b = 0; b < 4; ++b)
                 v |= std::uint32_t{data[1 + i * 4 + b]} << (8 * b);
-            bases.value[i] = static_cast<std::int32_t>(v);
+            if ((data[0] >> i) & 1)
+                bases.values[i] = static_cast<std::int32_t>(v);
         }
         file += prefix;
         file_size -= prefix;
@@ -42,19 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          tolven::extract_choice::data}) {
         // An exactly sized buffer, so the sanitizer sees any byte touched outside it.
         std::vector<std::uint8_t> image(file, file + file_size);
-        tolven::file_record rec;
-        rec.in_name = "fuzz";
-        rec.in_size = file_size;
-        rec.image = image;
-        const tolven::relocation r = tolven::relocate(rec, bases, extract);
+        const tolven::relocation r = tolven::relocate(image, file_size, bases, extract);
         if (r.what == tolven::verdict::relocated) {
             require(r.out.data() >= image.data() &&
                     r.out.data() + r.out.size() <= image.data() + image.size());
             if (extract == tolven::extract_choice::whole)
                 require(r.out.size() == file_size);
             // Deltas of 0 leave every byte as it was.
-            if (rec.text_delta == 0 && rec.data_delta == 0 && rec.bss_delta == 0 &&
-                rec.zero_delta == 0)
+            if (std::all_of(r.deltas.values.begin(), r.deltas.values.end(),
+                            [](std::int32_t d) { return d == 0; }))
                 require(std::equal(image.begin(), image.end(), file, file + file_size));
         } else {
             require(r.out.empty());

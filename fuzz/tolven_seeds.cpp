@@ -1,6 +1,6 @@
 // Writes the seed corpus of fuzz_tolven_reloc into the directory given as the argument: ulk
 // files made by the test builder, each behind the 17 bytes that choose the new bases.
-#include "save_file.hpp"
+#include "cli.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdint>
@@ -48,8 +48,9 @@ testsupport::ulk_file rich() {
     return f;
 }
 
-bool write(const std::string& dir, const std::string& name, const bytes& b) {
-    return testsupport::save_file(dir + "/" + name, b);
+// A failed write ends the program through write_file's exception, its message on standard error.
+void write(const std::string& dir, const std::string& name, const bytes& b) {
+    testsupport::write_file(dir + "/" + name, b);
 }
 
 } // namespace
@@ -89,11 +90,7 @@ int main(int argc, char** argv) {
         {"basic", bytes{0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x99}},
         {"bare_header", seed(0x01, 0x100, 0, 0, 0, testsupport::ulk_file{}.header_bytes())},
     };
-    for (const auto& s : seeds) {
-        if (!write(dir, s.name, s.data)) {
-            std::fprintf(stderr, "tolven_seeds: cannot write %s/%s\n", dir.c_str(), s.name);
-            return 1;
-        }
-    }
+    for (const auto& s : seeds)
+        write(dir, s.name, s.data);
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "lekta/list.hpp"
 
+#include "basic/keywords.hpp"
 #include "common/zero_search.hpp"
-#include "lekta/cmd.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +28,8 @@ constexpr std::array<expansion, 256> expand = [] {
     t[0][0] = '\n';
     t[0][len_at] = 1;
     for (unsigned b = 1; b < 256; ++b) {
-        if (is_token(static_cast<std::uint8_t>(b))) {
-            const std::string_view word = cmd[b - token_first];
+        if (basic::is_token(static_cast<std::uint8_t>(b))) {
+            const std::string_view word = basic::keywords[b - basic::token_first];
             for (std::size_t k = 0; k < word.size(); ++k)
                 t[b][k] = static_cast<std::uint8_t>(word[k]);
             t[b][len_at] = static_cast<std::uint8_t>(word.size());

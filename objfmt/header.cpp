@@ -49,14 +49,8 @@ std::optional<header> decode_header(std::span<const std::uint8_t> bytes) {
     header h;
     h.version = *v.u8_at(off::version);
     h.mode = w(off::mode);
-    h.text_base = w(off::text_base);
-    h.text_len = w(off::text_len);
-    h.data_base = w(off::data_base);
-    h.data_len = w(off::data_len);
-    h.bss_base = w(off::bss_base);
-    h.bss_len = w(off::bss_len);
-    h.zero_base = w(off::zero_base);
-    h.zero_len = w(off::zero_len);
+    for (const segment s : segments)
+        h.seg[s] = {w(base_at(s)), w(len_at(s))};
     h.stack_size = w(off::stack_size);
     return h;
 }
@@ -85,21 +79,7 @@ std::uint64_t read_options(std::span<const std::uint8_t> file, std::size_t at) {
 }
 
 void set_base(std::span<std::uint8_t, fixed_header_size> hdr, segment s, std::int32_t value) {
-    std::size_t at = off::text_base;
-    switch (s) {
-    case segment::text:
-        at = off::text_base;
-        break;
-    case segment::data:
-        at = off::data_base;
-        break;
-    case segment::bss:
-        at = off::bss_base;
-        break;
-    case segment::zero:
-        at = off::zero_base;
-        break;
-    }
+    const std::size_t at = base_at(s);
     // Two's complement: -1 becomes FF FF.
     const auto u = static_cast<std::uint32_t>(value);
     hdr[at] = static_cast<std::uint8_t>(u & 0xFFu);

@@ -20,14 +20,7 @@ inline constexpr std::size_t mode_prefix_size = 8;
 namespace off {
 inline constexpr std::size_t version = 5;
 inline constexpr std::size_t mode = 6;
-inline constexpr std::size_t text_base = 8;
-inline constexpr std::size_t text_len = 10;
-inline constexpr std::size_t data_base = 12;
-inline constexpr std::size_t data_len = 14;
-inline constexpr std::size_t bss_base = 16;
-inline constexpr std::size_t bss_len = 18;
-inline constexpr std::size_t zero_base = 20;
-inline constexpr std::size_t zero_len = 22;
+inline constexpr std::size_t text_base = 8; // then each segment's base and length: base_at()
 inline constexpr std::size_t stack_size = 24;
 inline constexpr std::size_t options = 26;
 } // namespace off
@@ -41,16 +34,37 @@ inline constexpr std::uint16_t object = 0x1000;
 inline constexpr std::uint16_t align_mask = 0x0003;
 } // namespace mode_bit
 
+// The four segments, in the order the header gives them.
 enum class segment { text, data, bss, zero };
+inline constexpr std::size_t segment_count = 4;
+inline constexpr std::array<segment, segment_count> segments{segment::text, segment::data,
+                                                             segment::bss, segment::zero};
+
+// One value for each segment, looked up by the segment.
+template <class T> struct per_segment {
+    std::array<T, segment_count> values{};
+    constexpr T& operator[](segment s) { return values[static_cast<std::size_t>(s)]; }
+    constexpr const T& operator[](segment s) const { return values[static_cast<std::size_t>(s)]; }
+};
+
+// Offsets of segment s's base and length fields: the four pairs follow one another.
+constexpr std::size_t base_at(segment s) {
+    return off::text_base + 4 * static_cast<std::size_t>(s);
+}
+constexpr std::size_t len_at(segment s) {
+    return base_at(s) + 2;
+}
+
+// A segment's base address and length as the header gives them.
+struct segment_fields {
+    std::uint16_t base = 0, len = 0;
+};
 
 // The decoded fixed header; every field is the plain unsigned value the file holds.
 struct header {
     std::uint8_t version = 0;
     std::uint16_t mode = 0;
-    std::uint16_t text_base = 0, text_len = 0;
-    std::uint16_t data_base = 0, data_len = 0;
-    std::uint16_t bss_base = 0, bss_len = 0;
-    std::uint16_t zero_base = 0, zero_len = 0;
+    per_segment<segment_fields> seg;
     std::uint16_t stack_size = 0;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "byte_view.hpp"
+#include "header.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,14 @@ inline constexpr std::uint8_t data = 3;
 inline constexpr std::uint8_t bss = 4;
 inline constexpr std::uint8_t zero = 5;
 } // namespace seg_id
+
+// The segment of a segment identifier (text, data, bss, zero page for 2 to 5); nothing for
+// any other value.
+constexpr std::optional<segment> segment_of_id(unsigned id) {
+    if (id < seg_id::text || id > seg_id::zero)
+        return std::nullopt;
+    return static_cast<segment>(id - seg_id::text);
+}
 
 // One decoded relocation entry.
 struct reloc_item {

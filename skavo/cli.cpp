@@ -3,7 +3,9 @@
 #include "options.hpp"
 #include "report.hpp"
 
+#include "common/command_line.hpp"
 #include "common/files.hpp"
+#include "common/host.hpp"
 #include "common/report.hpp"
 
 #include <cstring>
@@ -29,7 +31,7 @@ class file_source final : public byte_source {
 void report_named_file(const char* name, const settings& s, ulk::reporter& rep) {
     ulk::input_file in = ulk::open_input(name);
     if (!in.is_open()) {
-        rep.fail("%s: %s\n", name, std::strerror(in.error()));
+        rep.warn_about(name, "%s\n", std::strerror(in.error()));
         return;
     }
     file_source source(in);
@@ -46,14 +48,12 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
         return rep.finish(ulk::exit_ok);
     }
     settings s;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i][0] == '-') {
-            if (apply_option(args, i, s, rep) == after_option::stop)
-                break;
-            continue;
-        }
-        report_named_file(args[i], s, rep);
-    }
+    ulk::walk_words(
+        args, [&](std::size_t& i) { return apply_option(args, i, s, rep); },
+        [&](const char* name) {
+            report_named_file(name, s, rep);
+            return ulk::walk_step::go_on;
+        });
     return rep.finish(ulk::exit_ok);
 }
 

@@ -18,8 +18,8 @@ void usage(ulk::reporter& rep) {
               "              file in the ROM.\n");
 }
 
-after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
-                          ulk::reporter& rep) {
+ulk::walk_step apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                            ulk::reporter& rep) {
     const char* w = args[i];
     // The second character alone picks the option; anything after -v, -h, -? or -P is ignored.
     switch (w[1]) {
@@ -29,25 +29,22 @@ after_option apply_option(std::span<const char* const> args, std::size_t& i, set
     case 'h':
     case '?':
         usage(rep);
-        return after_option::stop;
+        return ulk::walk_step::stop;
     case 'P':
         s.brolpar = true;
         break;
     case 'a':
     case 'A':
         s.rompar = w[1] == 'a' ? 1 : 2;
-        // The offset is glued to the letter or is the next word, used up even when it begins
-        // with "-"; as the last word, -a takes no offset.
-        if (w[2] != '\0')
-            s.romoff = ulk::to_int32(w + 2);
-        else if (i + 1 < args.size())
-            s.romoff = ulk::to_int32(args[++i]);
+        // As the last word, -a takes no offset.
+        if (const char* value = ulk::option_value(w + 2, args, i))
+            s.romoff = ulk::to_int32(value);
         break;
     default:
-        rep.fail("%s unknown option\n", w);
+        rep.warn("%s unknown option\n", w);
         break;
     }
-    return after_option::go_on;
+    return ulk::walk_step::go_on;
 }
 
 } // namespace skavo

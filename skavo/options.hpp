@@ -1,6 +1,7 @@
 // The inspector's options: the settings they make and the words that make them.
 #pragma once
 
+#include "common/command_line.hpp"
 #include "common/report.hpp"
 
 #include <cstddef>
@@ -23,12 +24,9 @@ struct settings {
 // Writes the usage text on standard output.
 void usage(ulk::reporter& rep);
 
-// What the walk does after an option word.
-enum class after_option { go_on, stop };
-
 // Applies the option word args[i] to s. An option whose value is the next word uses it up by
 // moving i onto it. Returns stop after -h and -?, whose usage text ends the run.
-after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
-                          ulk::reporter& rep);
+ulk::walk_step apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                            ulk::reporter& rep);
 
 } // namespace skavo

@@ -33,20 +33,15 @@ void print_version_and_mode(ulk::reporter& rep, const char* name, std::uint8_t v
 }
 
 // Base plus length; the sum of two 16-bit values is exact in unsigned.
-unsigned end_of(std::uint16_t base, std::uint16_t len) {
-    return unsigned{base} + unsigned{len};
-}
-
-void print_segment(ulk::reporter& rep, const char* title, std::uint16_t base, std::uint16_t len) {
-    rep.print(" %s segment @ $%04x - $%04x [$%04x bytes]\n", title, unsigned{base},
-              end_of(base, len), unsigned{len});
+unsigned end_of(objfmt::segment_fields s) {
+    return unsigned{s.base} + unsigned{s.len};
 }
 
 void print_report(ulk::reporter& rep, const objfmt::header& h) {
-    print_segment(rep, "text", h.text_base, h.text_len);
-    print_segment(rep, "data", h.data_base, h.data_len);
-    print_segment(rep, "bss ", h.bss_base, h.bss_len);
-    print_segment(rep, "zero", h.zero_base, h.zero_len);
+    constexpr objfmt::per_segment<const char*> titles{{"text", "data", "bss ", "zero"}};
+    for (const objfmt::segment s : objfmt::segments)
+        rep.print(" %s segment @ $%04x - $%04x [$%04x bytes]\n", titles[s], unsigned{h.seg[s].base},
+                  end_of(h.seg[s]), unsigned{h.seg[s].len});
     rep.print(" stack size $%04x bytes %s\n", unsigned{h.stack_size},
               h.stack_size == 0 ? "(i.e. unknown)" : "");
 }
@@ -58,16 +53,17 @@ outcome print_parameters(const char* name, const settings& s, const objfmt::head
     if (s.rompar != 0) {
         const size_answer a = size(name);
         if (!a.bytes) {
-            rep.fail("%s: %s\n", name, a.error.c_str());
+            rep.warn_about(name, "%s\n", a.error.c_str());
             return outcome::no_size;
         }
-        next = next_file_address(h.text_base, header_size, *a.bytes, s.romoff);
+        next =
+            next_file_address(h.seg[objfmt::segment::text].base, header_size, *a.bytes, s.romoff);
     }
     if (s.brolpar && s.rompar == 0)
-        rep.print("-bt %u ", end_of(h.text_base, h.text_len));
+        rep.print("-bt %u ", end_of(h.seg[objfmt::segment::text]));
     if (s.brolpar)
-        rep.print("-bd %u -bb %u -bz %u ", end_of(h.data_base, h.data_len),
-                  end_of(h.bss_base, h.bss_len), end_of(h.zero_base, h.zero_len));
+        rep.print("-bd %u -bb %u -bz %u ", end_of(h.seg[objfmt::segment::data]),
+                  end_of(h.seg[objfmt::segment::bss]), end_of(h.seg[objfmt::segment::zero]));
     if (s.rompar == 1)
         rep.print("-A %lld ", static_cast<long long>(next));
     else if (s.rompar == 2)
@@ -116,7 +112,7 @@ outcome report_file(byte_source& in, const char* name, const settings& s, size_l
     std::size_t got = in.read(buf, objfmt::mode_prefix_size).count;
     const std::span<const std::uint8_t> first(buf.data(), got);
     if (got < objfmt::mode_prefix_size || !objfmt::check_magic(first)) {
-        rep.fail("%s: not an ulk file!\n", name);
+        rep.warn_about(name, "not an ulk file!\n");
         if (const char* hint = objfmt::hint_text(objfmt::basic_hint(first)))
             rep.print("%s: %s\n", name, hint);
         return outcome::not_ulk;
@@ -127,14 +123,14 @@ outcome report_file(byte_source& in, const char* name, const settings& s, size_l
     if (!s.parameter_mode())
         print_version_and_mode(rep, name, version, mode);
     if ((mode & objfmt::mode_bit::size32) != 0) {
-        rep.fail("%s: 32 bit size not supported\n", name);
+        rep.warn_about(name, "32 bit size not supported\n");
         return outcome::size32;
     }
 
     if (got < objfmt::fixed_header_size)
         got += in.read(std::span(buf).subspan(got), objfmt::fixed_header_size - got).count;
     if (got < objfmt::fixed_header_size) {
-        rep.fail("%s: truncated file\n", name);
+        rep.warn_about(name, "truncated file\n");
         return outcome::truncated;
     }
     const objfmt::header h = *objfmt::decode_header(buf);

@@ -3,6 +3,7 @@
 #include "driver.hpp"
 #include "options.hpp"
 
+#include "common/command_line.hpp"
 #include "common/report.hpp"
 
 namespace tolven {
@@ -16,22 +17,21 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     settings s;
     // A file that was not read or written whole fails the run, which still goes on.
     int status = ulk::exit_ok;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i][0] == '-') {
-            if (apply_option(args, i, s, rep) == after_option::stop)
+    ulk::walk_words(
+        args, [&](std::size_t& i) { return apply_option(args, i, s, rep); },
+        [&](const char* name) {
+            switch (process_file(name, s, rep)) {
+            case file_outcome::done:
                 break;
-            continue;
-        }
-        switch (process_file(args[i], s, rep)) {
-        case file_outcome::done:
-            break;
-        case file_outcome::failed:
-            status = ulk::exit_failure;
-            break;
-        case file_outcome::out_of_memory:
-            return rep.finish(ulk::exit_failure);
-        }
-    }
+            case file_outcome::failed:
+                status = ulk::exit_failure;
+                break;
+            case file_outcome::out_of_memory:
+                status = ulk::exit_failure;
+                return ulk::walk_step::stop;
+            }
+            return ulk::walk_step::go_on;
+        });
     return rep.finish(status);
 }
 

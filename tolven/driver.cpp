@@ -35,7 +35,7 @@ void progress(const char* name, const settings& s, ulk::reporter& rep) {
 }
 
 file_outcome read_failed(const char* name, int error, ulk::reporter& rep) {
-    rep.fail("read '%s': %s\n", name, std::strerror(error));
+    rep.warn("read '%s': %s\n", name, std::strerror(error));
     return file_outcome::failed;
 }
 
@@ -43,18 +43,18 @@ file_outcome read_failed(const char* name, int error, ulk::reporter& rep) {
 void refuse(const char* name, const relocation& r, ulk::reporter& rep) {
     switch (r.what) {
     case verdict::not_ulk:
-        rep.fail("%s: not an ulk file!\n", name);
+        rep.warn_about(name, "not an ulk file!\n");
         if (const char* hint = objfmt::hint_text(r.hint))
             rep.print("%s: %s\n", name, hint);
         break;
     case verdict::size32:
-        rep.fail("%s: 32 bit size not supported\n", name);
+        rep.warn_about(name, "32 bit size not supported\n");
         break;
     case verdict::pagewise:
-        rep.fail("%s: pagewise relocation not supported\n", name);
+        rep.warn_about(name, "pagewise relocation not supported\n");
         break;
     case verdict::truncated:
-        rep.fail("%s: truncated file\n", name);
+        rep.warn_about(name, "truncated file\n");
         break;
     case verdict::relocated:
         break;
@@ -77,7 +77,7 @@ loaded load(const char* name, std::uintmax_t size, const settings& s, ulk::repor
     if (!in.is_open()) {
         // A file that cannot be opened is only reported; a read that fails fails the run.
         progress(name, s, rep);
-        rep.fail("read '%s': %s\n", name, std::strerror(in.error()));
+        rep.warn("read '%s': %s\n", name, std::strerror(in.error()));
         return l;
     }
     // A file that its first bytes refuse is not read further and gets no buffer, however
@@ -125,15 +125,11 @@ file_outcome process_file(const char* name, const settings& s, ulk::reporter& re
     if (!l.image)
         return l.stop;
 
-    file_record file;
-    file.in_name = name;
-    file.in_size = static_cast<std::size_t>(size);
-    file.image = {l.image.get(), l.got};
-    const relocation r = relocate(file, s.bases, s.extract);
+    const relocation r = relocate({l.image.get(), l.got}, size, s.bases, s.extract);
     if (r.text_past_end)
-        rep.fail("%s: Warning: relocation table entries past segment end!\n", name);
+        rep.warn_about(name, "Warning: relocation table entries past segment end!\n");
     if (r.data_past_end)
-        rep.fail("%s: Warning: relocation table entries past segment end!\n", name);
+        rep.warn_about(name, "Warning: relocation table entries past segment end!\n");
     if (r.what != verdict::relocated) {
         refuse(name, r, rep);
         return file_outcome::done;

@@ -1,14 +1,16 @@
 #include "engine.hpp"
 
+#include <optional>
+
 namespace tolven {
 
 namespace {
 
 // The place of the n bytes at position pos of the segment at seg_at, when all of them lie
 // inside the image.
-bool patch_place(const file_record& file, std::size_t seg_at, std::int64_t pos, std::size_t n,
-                 std::size_t& at) {
-    const std::size_t size = file.image.size();
+bool patch_place(std::span<const std::uint8_t> image, std::size_t seg_at, std::int64_t pos,
+                 std::size_t n, std::size_t& at) {
+    const std::size_t size = image.size();
     if (pos < 0 || seg_at > size)
         return false;
     const auto p = static_cast<std::uint64_t>(pos);
@@ -32,30 +34,19 @@ std::uint32_t add(std::uint32_t v, std::int32_t d) {
 
 } // namespace
 
-std::int32_t delta_of(unsigned seg, const file_record& file) {
-    switch (seg) {
-    case objfmt::seg_id::text:
-        return file.text_delta;
-    case objfmt::seg_id::data:
-        return file.data_delta;
-    case objfmt::seg_id::bss:
-        return file.bss_delta;
-    case objfmt::seg_id::zero:
-        return file.zero_delta;
-    default:
-        return 0;
-    }
+std::int32_t delta_of(unsigned id, const segment_deltas& deltas) {
+    const std::optional<objfmt::segment> s = objfmt::segment_of_id(id);
+    return s ? deltas[*s] : 0;
 }
 
-reloc_result reloc_seg(std::size_t seg_at, std::int32_t seg_len, std::size_t reloc_at,
-                       file_record& file) {
-    auto img = file.image;
+reloc_result reloc_seg(std::span<std::uint8_t> img, std::size_t seg_at, std::int32_t seg_len,
+                       std::size_t reloc_at, const segment_deltas& deltas) {
     const auto walk = objfmt::walk_reloc(img, reloc_at, [&](const objfmt::reloc_item& e) {
-        const std::int32_t d = delta_of(e.seg, file);
+        const std::int32_t d = delta_of(e.seg, deltas);
         std::size_t p = 0;
         switch (e.type) {
         case objfmt::entry::word:
-            if (patch_place(file, seg_at, e.pos, 2, p)) {
+            if (patch_place(img, seg_at, e.pos, 2, p)) {
                 const std::uint32_t v = add(img[p] | (std::uint32_t{img[p + 1]} << 8), d);
                 img[p] = lo(v);
                 img[p + 1] = hi(v);
@@ -63,14 +54,14 @@ reloc_result reloc_seg(std::size_t seg_at, std::int32_t seg_len, std::size_t rel
             break;
         case objfmt::entry::high:
             // The walk has checked that the extra byte lies inside the file.
-            if (patch_place(file, seg_at, e.pos, 1, p)) {
+            if (patch_place(img, seg_at, e.pos, 1, p)) {
                 const std::uint32_t v = add((std::uint32_t{img[p]} << 8) | img[e.low_at], d);
                 img[p] = hi(v);
                 img[e.low_at] = lo(v);
             }
             break;
         case objfmt::entry::low:
-            if (patch_place(file, seg_at, e.pos, 1, p))
+            if (patch_place(img, seg_at, e.pos, 1, p))
                 img[p] = lo(add(img[p], d));
             break;
         default:
@@ -80,12 +71,12 @@ reloc_result reloc_seg(std::size_t seg_at, std::int32_t seg_len, std::size_t rel
     return {walk.at, walk.truncated, !walk.truncated && walk.pos >= seg_len};
 }
 
-objfmt::walk_result reloc_globals(std::size_t globals_at, file_record& file) {
-    auto img = file.image;
+objfmt::walk_result reloc_globals(std::span<std::uint8_t> img, std::size_t globals_at,
+                                  const segment_deltas& deltas) {
     return objfmt::walk_globals(img, globals_at, [&](const objfmt::global_item& g) {
         const std::size_t p = g.value_at;
         const std::uint32_t v =
-            add(img[p] | (std::uint32_t{img[p + 1]} << 8), delta_of(g.seg, file));
+            add(img[p] | (std::uint32_t{img[p + 1]} << 8), delta_of(g.seg, deltas));
         img[p] = lo(v);
         img[p + 1] = hi(v);
     });

@@ -1,10 +1,10 @@
 #include "options.hpp"
 
 #include "common/command_line.hpp"
+#include "ulk_version.hpp"
 
-#ifndef ULK_VERSION
-#define ULK_VERSION "unknown"
-#endif
+#include <optional>
+#include <string_view>
 
 namespace tolven {
 
@@ -14,72 +14,48 @@ void version(ulk::reporter& rep) {
     rep.write("tolven version 0.2 (ulktools " ULK_VERSION ", 6502/65816 ulk object relocator)\n");
 }
 
-// Index of a segment letter in new_bases: t, d, b, z; -1 for any other character.
-int segment_index(char c) {
-    switch (c) {
-    case 't':
-        return 0;
-    case 'd':
-        return 1;
-    case 'b':
-        return 2;
-    case 'z':
-        return 3;
-    default:
-        return -1;
-    }
-}
-
-// The value of an option: the text glued to it, else the next word, which is used up; nullptr
-// when the option is the last word.
-const char* option_value(const char* glued, std::span<const char* const> args, std::size_t& i) {
-    if (*glued != '\0')
-        return glued;
-    if (i + 1 < args.size())
-        return args[++i];
-    return nullptr;
+// The segment a letter names: t, d, b, z; nothing for any other character.
+std::optional<objfmt::segment> segment_of_letter(char c) {
+    constexpr std::string_view letters = "tdbz"; // in the order of objfmt::segment
+    const std::size_t at = c == '\0' ? letters.npos : letters.find(c);
+    if (at == letters.npos)
+        return std::nullopt;
+    return objfmt::segments[at];
 }
 
 // -b? adr
 void option_base(std::span<const char* const> args, std::size_t& i, settings& s,
                  ulk::reporter& rep) {
     const char* word = args[i];
-    const int seg = segment_index(word[2]);
-    if (seg < 0) {
+    const std::optional<objfmt::segment> seg = segment_of_letter(word[2]);
+    if (!seg) {
         // For a bare "-b" the character is the word's NUL, written out as it is.
         rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
         return;
     }
-    const char* value = option_value(word + 3, args, i);
+    const char* value = ulk::option_value(word + 3, args, i);
     if (!value)
         return;
-    s.bases.given[static_cast<std::size_t>(seg)] = true;
-    s.bases.value[static_cast<std::size_t>(seg)] = ulk::to_int32(value);
+    s.bases[*seg] = ulk::to_int32(value);
 }
 
 // -o file
 void option_out(std::span<const char* const> args, std::size_t& i, settings& s) {
-    if (const char* value = option_value(args[i] + 2, args, i))
+    if (const char* value = ulk::option_value(args[i] + 2, args, i))
         s.out_name = value;
 }
 
 // -x?
 void option_extract(const char* word, settings& s, ulk::reporter& rep) {
-    switch (word[2]) {
-    case 't':
-        s.extract = extract_choice::text;
-        break;
-    case 'd':
-        s.extract = extract_choice::data;
-        break;
-    case 'b':
-    case 'z':
-        rep.print("Cannot extract segment type '%c' - ignored!\n", word[2]);
-        break;
-    default:
+    const std::optional<objfmt::segment> seg = segment_of_letter(word[2]);
+    if (!seg)
         rep.print("Unknown segment type '%c' - ignored!\n", word[2]);
-        break;
-    }
+    else if (*seg == objfmt::segment::text)
+        s.extract = extract_choice::text;
+    else if (*seg == objfmt::segment::data)
+        s.extract = extract_choice::data;
+    else
+        rep.print("Cannot extract segment type '%c' - ignored!\n", word[2]);
 }
 
 } // namespace
@@ -98,8 +74,8 @@ void usage(ulk::reporter& rep) {
               "              instead of writing back the whole file\n");
 }
 
-after_option apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
-                          ulk::reporter& rep) {
+ulk::walk_step apply_option(std::span<const char* const> args, std::size_t& i, settings& s,
+                            ulk::reporter& rep) {
     const char* word = args[i];
     // The second character alone picks the option.
     switch (word[1]) {
@@ -109,7 +85,7 @@ after_option apply_option(std::span<const char* const> args, std::size_t& i, set
     case 'h':
     case '?':
         usage(rep);
-        return after_option::stop;
+        return ulk::walk_step::stop;
     case 'b':
         option_base(args, i, s, rep);
         break;
@@ -120,10 +96,10 @@ after_option apply_option(std::span<const char* const> args, std::size_t& i, set
         option_extract(word, s, rep);
         break;
     default:
-        rep.fail("%s unknown option, use '-?' for help\n", word);
+        rep.warn("%s unknown option, use '-?' for help\n", word);
         break;
     }
-    return after_option::go_on;
+    return ulk::walk_step::go_on;
 }
 
 } // namespace tolven

@@ -5,6 +5,7 @@
 #include "basic_text.hpp"
 #include "cli.hpp"
 #include "need.hpp"
+#include "posix_files.hpp"
 
 #include <cstring>
 #include <filesystem>
@@ -68,21 +69,19 @@ TEST(Cli, FullDiskKeepsTheOldOutput) {
     dir.write("p.bas", testsupport::as_bytes(text));
     const testsupport::bytes old = testsupport::as_bytes("the old program");
     dir.write("old.prg", old);
-    std::filesystem::create_directories(dir / "mnt");
-    const std::string script =
-        "set -e; mount -t tmpfs -o size=64k tmpfs mnt || exit 99; cp old.prg mnt/p.prg; "
-        "dd if=/dev/zero of=mnt/fill bs=4k 2>/dev/null || true; "
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        dir.path(), "64k",
+        "cp old.prg mnt/p.prg; dd if=/dev/zero of=mnt/fill bs=4k 2>/dev/null || true; "
         "set +e; \"$1\" -o mnt/p.prg p.bas; st=$?; set -e; "
-        "rm mnt/fill; mkdir after; cp mnt/* after/; exit $st";
-    const auto res = run("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", ATKEL_PATH}, in(dir));
-    if (res.status == 99 || res.err.find("unshare:") != std::string::npos)
+        "rm mnt/fill; mkdir after; cp mnt/* after/; exit $st",
+        ATKEL_PATH);
+    if (!tmpfs)
         ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    const auto& res = *tmpfs;
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, "atkel: mnt/p.prg: " + std::string(std::strerror(ENOSPC)) + "\n");
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "after"))
-        left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"p.prg"}) << "the temporary file must be gone";
+    EXPECT_EQ(testsupport::listing(dir / "after"), std::vector<std::string>{"p.prg"})
+        << "the temporary file must be gone";
     EXPECT_EQ(testsupport::read_file(dir / "after" / "p.prg"), old);
 }
 

@@ -1,5 +1,5 @@
 #include "atkel/tokenise.hpp"
-#include "lekta/cmd.hpp"
+#include "basic/keywords.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -87,8 +87,8 @@ TEST(TokeniseLine, Examples) {
 
 // Every keyword of the table alone stores its own token.
 TEST(TokeniseLine, EveryKeywordAlone) {
-    for (unsigned t = lekta::token_first; t <= lekta::token_last; ++t) {
-        const std::string_view word = lekta::cmd[t - lekta::token_first];
+    for (unsigned t = basic::token_first; t <= basic::token_last; ++t) {
+        const std::string_view word = basic::keywords[t - basic::token_first];
         SCOPED_TRACE(std::string(word));
         const bytes out = stored(word);
         ASSERT_FALSE(out.empty());

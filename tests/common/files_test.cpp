@@ -2,6 +2,7 @@
 // fails or is abandoned half-way.
 #include "cli.hpp"
 #include "common/files.hpp"
+#include "posix_files.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,27 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::as_bytes;
 using testsupport::bytes;
+using testsupport::inode_of;
+using testsupport::listing;
+using testsupport::mode_of;
 using testsupport::read_file;
-
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t mode_of(const fs::path& p) {
-    struct stat st {};
-    ::lstat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-ino_t inode_of(const fs::path& p) {
-    struct stat st {};
-    ::lstat(p.c_str(), &st);
-    return st.st_ino;
-}
 
 // Sets the umask while it lives.
 struct umask_scope {

@@ -1,5 +1,6 @@
 // The reporter: where each kind of line goes, the order of the two streams in one log, and
 // what becomes of a failed write to standard output.
+#include "common/host.hpp"
 #include "common/report.hpp"
 
 #include "cli.hpp"
@@ -35,15 +36,16 @@ TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
     std::setvbuf(err, nullptr, _IONBF, 0);
     ulk::reporter rep("prog: ", out, err);
     rep.print("%s -> %d\n", "one", 1);
-    rep.fail("%s: bad\n", "f");
+    rep.warn_about("f", "bad\n");
     rep.write(std::string_view("two\n"));
+    rep.warn("%d options\n", 2);
     rep.note("Plain %s\n", "line");
     rep.print("three '%c'\n", '\0');
     EXPECT_EQ(rep.finish(ulk::exit_ok), ulk::exit_ok);
     std::fclose(out);
     std::fclose(err);
     EXPECT_EQ(testsupport::as_string(testsupport::read_file(log)),
-              "one -> 1\nprog: f: bad\ntwo\nPlain line\nthree '\0'\n"s);
+              "one -> 1\nprog: f: bad\ntwo\nprog: 2 options\nPlain line\nthree '\0'\n"s);
 }
 
 TEST(Reporter, LongLinesArriveWhole) {
@@ -51,7 +53,7 @@ TEST(Reporter, LongLinesArriveWhole) {
     std::FILE* err = std::tmpfile();
     ulk::reporter rep("p: ", out, err);
     const std::string name(100000, 'n');
-    rep.fail("%s: not an ulk file!\n", name.c_str());
+    rep.warn_about(name.c_str(), "not an ulk file!\n");
     EXPECT_EQ(contents(err), "p: " + name + ": not an ulk file!\n");
     EXPECT_EQ(contents(out), "");
     std::fclose(out);
@@ -76,9 +78,9 @@ TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
 
 // Unbuffered, each write fails at its own call; buffered, at the flush. Either way the first
 // error number is the one reported, under the program's own words for the loss.
-// /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
-#ifndef _WIN32
 TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
+    if (ulk::windows_build)
+        GTEST_SKIP() << "/dev/full, a device that is always full, is POSIX's";
     const std::string no_space = std::strerror(ENOSPC);
     struct row {
         int buffering;
@@ -112,6 +114,5 @@ TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
         std::fclose(err);
     }
 }
-#endif
 
 } // namespace

@@ -1,4 +1,5 @@
 // The shared sinks, and the search for zero bytes eight at a time.
+#include "common/host.hpp"
 #include "common/sink.hpp"
 #include "common/zero_search.hpp"
 
@@ -34,9 +35,9 @@ TEST(Sinks, MemorySinksKeepEveryBlock) {
 
 // The error number is the one of the write that failed: a full device, a stream not open for
 // writing.
-// /dev/full, a device that is always full, is POSIX's: Windows builds leave this out.
-#ifndef _WIN32
 TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
+    if (ulk::windows_build)
+        GTEST_SKIP() << "/dev/full, a device that is always full, is POSIX's";
     std::FILE* full = std::fopen("/dev/full", "w");
     std::FILE* read_only = std::fopen("/dev/null", "r");
     std::FILE* good = std::tmpfile();
@@ -58,7 +59,6 @@ TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
     std::fclose(read_only);
     std::fclose(good);
 }
-#endif
 
 struct fake_file {
     int answer = 0;

@@ -3,6 +3,7 @@
 #include "archive_builder.hpp"
 #include "cli.hpp"
 #include "need.hpp"
+#include "posix_files.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::as_bytes;
+using testsupport::listing;
+using testsupport::noise;
 using testsupport::read_file;
 using testsupport::arc::builder;
 
@@ -25,17 +28,6 @@ testsupport::run_options at(const fs::path& cwd) {
     testsupport::run_options o;
     o.cwd = cwd;
     return o;
-}
-
-// Bytes that the run-length code cannot shrink.
-testsupport::bytes noise(std::size_t n) {
-    testsupport::bytes b(n);
-    std::uint32_t x = 12345;
-    for (auto& v : b) {
-        x = x * 1103515245u + 12345u;
-        v = static_cast<std::uint8_t>(x >> 23);
-    }
-    return b;
 }
 
 TEST(FullDevice, CreateAndAddReportTheFailedWrite) {
@@ -82,59 +74,45 @@ TEST(FullDevice, WritingToADeviceDirectly) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// Runs script under `unshare -m` with a tmpfs of `size` mounted on dir/mnt, private to it.
-// Returns false when this machine cannot do that.
-bool unshare_works() {
-    const auto r = testsupport::run(
-        "/usr/bin/unshare",
-        {"-m", "sh", "-c", "d=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs \"$d\""});
-    return r.status == 0;
-}
-
-testsupport::run_result in_small_tmpfs(const testsupport::scratch_dir& dir, const std::string& size,
-                                       const std::string& script) {
-    fs::create_directories(dir / "mnt");
-    const std::string full = "set -e; mount -t tmpfs -o size=" + size + " tmpfs mnt; " + script;
-    return testsupport::run("/usr/bin/unshare", {"-m", "sh", "-c", full, "sh", DUNNIK_PATH},
-                            at(dir.path()));
-}
-
 TEST(FullDisk, FailedCreateLeavesTheArchiveAsItWas) {
-    if (!unshare_works())
-        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
     dir.write("big", noise(400000));
     ::chmod((dir / "old.arc").c_str(), 0640);
     // The archive is copied in, the run fails, and the tmpfs's files are copied out for a look.
-    const auto r = in_small_tmpfs(dir, "128k",
-                                  "cp -p old.arc mnt/t.arc; cd mnt; set +e; \"$1\" c t.arc ../big; "
-                                  "st=$?; set -e; mkdir ../after; cp -p * ../after/; exit $st");
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        dir.path(), "128k",
+        "cp -p old.arc mnt/t.arc; cd mnt; set +e; \"$1\" c t.arc ../big; "
+        "st=$?; set -e; mkdir ../after; cp -p * ../after/; exit $st",
+        DUNNIK_PATH);
+    if (!tmpfs)
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    const testsupport::run_result& r = *tmpfs;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Couldn't write file 't.arc': " + enospc + "\n");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir / "after"))
-        left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"t.arc"}) << "the temporary file must be gone";
+    EXPECT_EQ(listing(dir / "after"), std::vector<std::string>{"t.arc"})
+        << "the temporary file must be gone";
     EXPECT_EQ(read_file(dir / "after" / "t.arc"), old);
     EXPECT_EQ(fs::status(dir / "after" / "t.arc").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(FullDisk, FailedAddCutsTheArchiveBack) {
-    if (!unshare_works())
-        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto old = builder().entry("old", "contents").get();
     dir.write("old.arc", old);
     dir.write("small", as_bytes("tiny"));
     dir.write("big", noise(400000));
-    const auto r =
-        in_small_tmpfs(dir, "128k",
-                       "cp old.arc mnt/t.arc; cd mnt; set +e; \"$1\" av t.arc ../small "
-                       "../big ../small; st=$?; set -e; cp t.arc ../after.arc; exit $st");
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        dir.path(), "128k",
+        "cp old.arc mnt/t.arc; cd mnt; set +e; \"$1\" av t.arc ../small "
+        "../big ../small; st=$?; set -e; cp t.arc ../after.arc; exit $st",
+        DUNNIK_PATH);
+    if (!tmpfs)
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    const testsupport::run_result& r = *tmpfs;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "../small\n../big\n") << "nothing is stored after the failure";
     EXPECT_EQ(r.err, "Couldn't write file 't.arc': " + enospc + "\n");
@@ -142,16 +120,19 @@ TEST(FullDisk, FailedAddCutsTheArchiveBack) {
 }
 
 TEST(FullDisk, FailedExtractIsReportedAndTheNextEntriesFollow) {
-    if (!unshare_works())
-        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     testsupport::scratch_dir dir;
     const auto arc =
         builder().entry("big", noise(400000)).entry("small", "tiny").entry("empty", "").get();
     dir.write("t.arc", arc);
     // The disk stays full once big has taken it, so small fails as well; empty needs no room.
-    const auto r = in_small_tmpfs(dir, "128k",
-                                  "cd mnt; set +e; \"$1\" xv ../t.arc; st=$?; set -e; "
-                                  "ls > ../listing; exit $st");
+    const auto tmpfs =
+        testsupport::run_in_small_tmpfs(dir.path(), "128k",
+                                        "cd mnt; set +e; \"$1\" xv ../t.arc; st=$?; set -e; "
+                                        "ls > ../listing; exit $st",
+                                        DUNNIK_PATH);
+    if (!tmpfs)
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    const testsupport::run_result& r = *tmpfs;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "big\nsmall\nempty\n");
     EXPECT_EQ(r.err, "Couldn't write file 'big': " + enospc + "\n" +
@@ -213,17 +194,10 @@ TEST(HostileNames, NothingIsWrittenOutsideTheWorkingDirectory) {
                          long_name +
                          " !\n"
                          "Couldn't open output file  !\n");
-    std::vector<std::string> outside;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        outside.push_back(e.path().filename().string());
-    std::sort(outside.begin(), outside.end());
-    EXPECT_EQ(outside, (std::vector<std::string>{"t.arc", "work"}));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"t.arc", "work"}));
     EXPECT_FALSE(fs::exists("/tmp/abs"));
-    std::vector<std::string> inside;
-    for (const auto& e : fs::directory_iterator(dir / "work"))
-        inside.push_back(e.path().filename().string());
-    std::sort(inside.begin(), inside.end());
-    EXPECT_EQ(inside, (std::vector<std::string>{"..:evil", ":tmp:abs", "last", "x:y"}));
+    EXPECT_EQ(listing(dir / "work"),
+              (std::vector<std::string>{"..:evil", ":tmp:abs", "last", "x:y"}));
     EXPECT_EQ(read_file(dir / "work" / "..:evil"), as_bytes("e"));
     EXPECT_EQ(read_file(dir / "work" / "x:y"), as_bytes("colon"));
 }
@@ -241,10 +215,8 @@ TEST(CreateReplaces, KeepsPermissionBitsAndSymbolicLinks) {
     EXPECT_EQ(read_file(dir / "real.arc"), builder().entry("f", "1").get());
     EXPECT_EQ(fs::status(dir / "real.arc").permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
-        ++count;
-    EXPECT_EQ(count, 3u) << "no temporary file is left behind";
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"f", "link.arc", "real.arc"}))
+        << "no temporary file is left behind";
 }
 
 } // namespace

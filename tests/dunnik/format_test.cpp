@@ -1,7 +1,6 @@
 #include "archive_builder.hpp"
 #include "dunnik/archive.hpp"
 #include "dunnik/modes.hpp"
-#include "dunnik/names.hpp"
 #include "dunnik/stream.hpp"
 
 #include <cerrno>
@@ -366,20 +365,6 @@ TEST(Modes, ArgumentCounts) {
         EXPECT_EQ(dunnik::arguments_fit(r.operation, r.count), r.fits)
             << "operation " << static_cast<int>(r.operation) << ", count " << r.count;
     }
-}
-
-TEST(Names, ColonOnTheHostIsSlashInTheArchive) {
-    struct row {
-        const char* from;
-        const char* want;
-    };
-    const row stored[] = {{"a:b", "a/b"}, {"d:/x/y:z", "d//x/y/z"}, {"plain", "plain"}};
-    for (const auto& r : stored)
-        EXPECT_EQ(dunnik::stored_name(r.from), r.want) << r.from;
-    const row host[] = {
-        {"dir/prog", "dir:prog"}, {"../../etc/x", "..:..:etc:x"}, {"plain", "plain"}};
-    for (const auto& r : host)
-        EXPECT_EQ(dunnik::host_name(r.from), r.want) << r.from;
 }
 
 } // namespace

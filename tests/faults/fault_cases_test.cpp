@@ -1,10 +1,11 @@
-// What tolven and dunnik do to the user's files when things go wrong: one row per promise, each
+// What tolven and dunnik do to the user's files when things go wrong: one test per promise, each
 // made to fail the way a hostile user, a hostile archive, a full disk, a failing device or a
-// signal would make it. Most rows need root (setpriv, unshare) or strace; under CI=true a row
+// signal would make it. Most tests need root (setpriv, unshare) or strace; under CI=true a test
 // that cannot run fails instead of skipping.
 #include "archive_builder.hpp"
 #include "cli.hpp"
 #include "fault_support.hpp"
+#include "posix_files.hpp"
 #include "ulk_builder.hpp"
 
 #include <csignal>
@@ -21,12 +22,23 @@ namespace fs = std::filesystem;
 using faults::process;
 using testsupport::as_bytes;
 using testsupport::bytes;
+using testsupport::inode_of;
+using testsupport::listing;
+using testsupport::mode_of;
+using testsupport::noise;
 using testsupport::read_file;
 using testsupport::run_result;
 using testsupport::arc::builder;
 using strings = std::vector<std::string>;
 
 const std::string dunnik = DUNNIK_PATH;
+
+// The build's file layer is the plain-POSIX one, which names its temporary file at once.
+#ifdef ULK_POSIX_FALLBACK
+constexpr bool posix_fallback = true;
+#else
+constexpr bool posix_fallback = false;
+#endif
 const std::string tolven = TOLVEN_PATH;
 
 strings words(strings prefix, const strings& rest) {
@@ -43,7 +55,7 @@ run_result run_in(const fs::path& dir, const strings& argv, bool ignore_sigint =
 // A small sound object file: tolven without new bases writes it back unchanged.
 bytes object_file() {
     testsupport::ulk_file f;
-    f.text = faults::noise(64, 7);
+    f.text = noise(64, 7);
     return f.bytes();
 }
 
@@ -56,18 +68,6 @@ void own(const fs::path& p, mode_t mode, bool by_nobody = true) {
         ASSERT_EQ(::chown(p.c_str(), faults::nobody_uid(), faults::nogroup_gid()), 0) << p;
     }
     ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
-}
-
-mode_t mode_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-ino_t inode_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_ino;
 }
 
 // A scratch directory that the user nobody may enter and write.
@@ -83,11 +83,9 @@ bool can_run_as_nobody() {
     return faults::is_root() && faults::have(faults::setpriv);
 }
 
-// ---- the rows ------------------------------------------------------------------------------
-
 // An output file or archive that the user may not write is refused and left as it was; one
 // that the user may write but not read is written, as a plain open allows.
-void permissions_as_a_plain_open() {
+TEST(Fault, PermissionsAsAPlainOpen) {
     REQUIRE_FAULT_TOOL(can_run_as_nobody(), "root and setpriv");
     shared_dir d;
     const bytes old = builder().entry("old", "contents").get();
@@ -128,10 +126,10 @@ void permissions_as_a_plain_open() {
 // A writable file in a directory that refuses new files (or, being sticky, refuses the rename)
 // is written in place; a failed write there puts the old bytes back; a file whose old bytes
 // cannot be read to keep them is refused.
-void in_place_when_the_directory_refuses() {
+TEST(Fault, InPlaceWhenTheDirectoryRefuses) {
     REQUIRE_FAULT_TOOL(can_run_as_nobody(), "root and setpriv");
     shared_dir d;
-    const bytes old = builder().entry("old", faults::noise(3000)).get();
+    const bytes old = builder().entry("old", noise(3000)).get();
     d.write("f", as_bytes("new"));
     d.write("in.ulk", object_file());
     fs::create_directory(d / "locked");
@@ -162,13 +160,13 @@ void in_place_when_the_directory_refuses() {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "sticky/a.arc"), object_file());
-    EXPECT_EQ(faults::listing(d / "sticky"), strings{"a.arc"});
+    EXPECT_EQ(listing(d / "sticky"), strings{"a.arc"});
 
     r = run_in(d.path(), words(nobody, {dunnik, "c", "locked/wo.arc", "f"}));
     EXPECT_EQ(r.err, "Couldn't open file 'locked/wo.arc' for writing!");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "locked/wo.arc"), old);
-    EXPECT_EQ(faults::listing(d / "locked"), (strings{"a.arc", "out.ulk", "wo.arc"}));
+    EXPECT_EQ(listing(d / "locked"), (strings{"a.arc", "out.ulk", "wo.arc"}));
 
     // The first write over the old bytes fails: they are put back.
     REQUIRE_FAULT_TOOL(faults::have(faults::strace), "strace");
@@ -192,7 +190,7 @@ void in_place_when_the_directory_refuses() {
 }
 
 // The file being written has no access for group and others until it is complete.
-void temporary_file_is_private() {
+TEST(Fault, TemporaryFileIsPrivate) {
     testsupport::scratch_dir d;
     d.write("a.arc", builder().get());
     ::chmod((d / "a.arc").c_str(), 0600);
@@ -217,7 +215,7 @@ void temporary_file_is_private() {
 
 // SIGINT, SIGTERM and SIGHUP during a write: nothing is left behind, the old file is as it
 // was, and the program ends by the signal. A SIGINT ignored from the start stays ignored.
-void signals_leave_the_old_file() {
+TEST(Fault, SignalsLeaveTheOldFile) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         testsupport::scratch_dir d;
@@ -227,14 +225,14 @@ void signals_leave_the_old_file() {
         ::chmod((d / "c.arc").c_str(), 0640);
         {
             faults::fifo_writer fifo(d / "pipe");
-            const strings before = faults::listing(d.path());
+            const strings before = listing(d.path());
             process p({dunnik, "c", "c.arc", "pipe"}, {d.path()});
             fifo.open();
-            fifo.write(faults::noise(1000));
+            fifo.write(noise(1000));
             ASSERT_TRUE(faults::eventually([&] { return faults::has_open(p.pid(), "pipe"); }));
             ::kill(p.pid(), sig);
             EXPECT_EQ(p.wait().status, 128 + sig) << "create";
-            EXPECT_EQ(faults::listing(d.path()), before);
+            EXPECT_EQ(listing(d.path()), before);
             EXPECT_EQ(read_file(d / "c.arc"), old);
             EXPECT_EQ(mode_of(d / "c.arc"), 0640u);
         }
@@ -244,7 +242,7 @@ void signals_leave_the_old_file() {
             faults::fifo_writer fifo(d / "pipe");
             process p({dunnik, "a", "a.arc", "pipe"}, {d.path()});
             fifo.open();
-            fifo.write(faults::noise(600000));
+            fifo.write(noise(600000));
             ASSERT_TRUE(faults::eventually(
                 [&] { return fs::file_size(d / "a.arc") > old.size() + 100000; }));
             ::kill(p.pid(), sig);
@@ -262,7 +260,7 @@ void signals_leave_the_old_file() {
         const bytes old = as_bytes("old output");
         d.write("in.ulk", object_file());
         d.write("out.ulk", old);
-        const strings before = faults::listing(d.path());
+        const strings before = listing(d.path());
         const strings slow = faults::under_strace(
             {"-e", "trace=write,pwrite64", "-e", "inject=write,pwrite64:delay_enter=3000000"});
         process p(words(slow, {tolven, "-o", "out.ulk", "in.ulk"}), {d.path()});
@@ -274,7 +272,7 @@ void signals_leave_the_old_file() {
         }));
         ::kill(child, sig);
         EXPECT_EQ(p.wait().status, 128 + sig);
-        EXPECT_EQ(faults::listing(d.path()), before);
+        EXPECT_EQ(listing(d.path()), before);
         EXPECT_EQ(read_file(d / "out.ulk"), old);
     }
 
@@ -292,26 +290,27 @@ void signals_leave_the_old_file() {
     EXPECT_EQ(read_file(d / "c.arc"), builder().entry("pipe", "late").get());
 }
 
-#ifndef ULK_POSIX_FALLBACK
 // The new archive has no name until it is complete: even SIGKILL leaves nothing behind.
-void sigkill_leaves_nothing() {
+TEST(Fault, SigkillLeavesNothing) {
+    if (posix_fallback)
+        GTEST_SKIP() << "the plain-POSIX file layer names its temporary file from the start, and "
+                        "a SIGKILL leaves that name behind";
     testsupport::scratch_dir d;
     d.write("c.arc", builder().get());
     faults::fifo_writer fifo(d / "pipe");
-    const strings before = faults::listing(d.path());
+    const strings before = listing(d.path());
     process p({dunnik, "c", "c.arc", "pipe"}, {d.path()});
     fifo.open();
-    fifo.write(faults::noise(1000));
+    fifo.write(noise(1000));
     ASSERT_TRUE(faults::eventually([&] { return faults::has_open(p.pid(), "pipe"); }));
     ::kill(p.pid(), SIGKILL);
     EXPECT_EQ(p.wait().status, 128 + SIGKILL);
-    EXPECT_EQ(faults::listing(d.path()), before);
+    EXPECT_EQ(listing(d.path()), before);
 }
-#endif
 
 // An archive that ends inside an entry is not added to; one without the version byte is.
-void damaged_archive_is_not_extended() {
-    const bytes whole = builder().entry("one", "1111").entry("two", faults::noise(40)).get();
+TEST(Fault, DamagedArchiveIsNotExtended) {
+    const bytes whole = builder().entry("one", "1111").entry("two", noise(40)).get();
     struct archive_case {
         const char* what;
         bytes archive;
@@ -349,8 +348,8 @@ void damaged_archive_is_not_extended() {
 
 // Two adds at once give both entries whole; an add that waits for a create lands in the new
 // archive.
-void one_writer_at_a_time() {
-    const bytes slow_data = faults::noise(300000, 99);
+TEST(Fault, OneWriterAtATime) {
+    const bytes slow_data = noise(300000, 99);
     for (const char* first : {"a", "c"}) {
         SCOPED_TRACE(first);
         testsupport::scratch_dir d;
@@ -379,16 +378,17 @@ void one_writer_at_a_time() {
 
 // A failed add to an archive that did not exist removes the file it made, never the link that
 // led there.
-void remove_only_what_the_run_made() {
+TEST(Fault, RemoveOnlyWhatTheRunMade) {
     REQUIRE_FAULT_TOOL(faults::is_root() && faults::have(faults::unshare), "root and unshare");
     testsupport::scratch_dir d;
-    d.write("big", faults::noise(400000));
+    d.write("big", noise(400000));
     fs::create_directory(d / "mnt");
     fs::create_symlink("mnt/new.arc", d / "lnk.arc");
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs mnt || exit 99; "
-                               "\"$1\" a lnk.arc big; st=$?; ls -A mnt > listing; exit $st";
-    const auto r = run_in(d.path(), {faults::unshare, "-m", "sh", "-c", script, "sh", dunnik});
-    REQUIRE_FAULT_TOOL(r.status != 99, "a private tmpfs (unshare -m): " + r.err);
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        d.path(), "64k",
+        "set +e; \"$1\" a lnk.arc big; st=$?; set -e; ls -A mnt > listing; exit $st", dunnik);
+    REQUIRE_FAULT_TOOL(tmpfs, "a private tmpfs (unshare -m)");
+    const run_result& r = *tmpfs;
     EXPECT_EQ(r.err, "Couldn't write file 'lnk.arc': No space left on device\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::is_symlink(d / "lnk.arc"));
@@ -398,9 +398,9 @@ void remove_only_what_the_run_made() {
 
 // A read error on a file being stored is reported; its entry is left out, the other files are
 // stored, the status is 1. The error comes at the first read and after a whole block.
-void read_errors_are_failures() {
+TEST(Fault, ReadErrorsAreFailures) {
     REQUIRE_FAULT_TOOL(faults::have(faults::strace), "strace");
-    const bytes f2 = faults::noise(300000, 5);
+    const bytes f2 = noise(300000, 5);
     const bytes old = builder().entry("old", "contents").get();
     for (const char* mode : {"c", "a"}) {
         for (const char* when : {"1", "2"}) {
@@ -427,7 +427,7 @@ void read_errors_are_failures() {
 // Extraction writes only regular files: a link, pipe, device or directory of an entry's name is
 // refused and left alone; a regular file is replaced by a new one, so its other links keep
 // their contents.
-void extraction_writes_only_regular_files() {
+TEST(Fault, ExtractionWritesOnlyRegularFiles) {
     testsupport::scratch_dir outside;
     outside.write("target", as_bytes("keep"));
     testsupport::scratch_dir d;
@@ -479,7 +479,7 @@ void extraction_writes_only_regular_files() {
 }
 
 // Run by root over another user's file, a replacement keeps that user as owner and group.
-void replaced_files_keep_their_owner() {
+TEST(Fault, ReplacedFilesKeepTheirOwner) {
     REQUIRE_FAULT_TOOL(faults::is_root(), "root");
     testsupport::scratch_dir d;
     d.write("in.ulk", object_file());
@@ -500,42 +500,5 @@ void replaced_files_keep_their_owner() {
     EXPECT_EQ(mode_of(d / "t.arc"), 0604u);
     EXPECT_EQ(read_file(d / "out.ulk"), object_file());
 }
-
-struct fault_case {
-    const char* name;
-    void (*check)();
-};
-
-const fault_case cases[] = {
-    {"PermissionsAsAPlainOpen", permissions_as_a_plain_open},
-    {"InPlaceWhenTheDirectoryRefuses", in_place_when_the_directory_refuses},
-    {"TemporaryFileIsPrivate", temporary_file_is_private},
-    {"SignalsLeaveTheOldFile", signals_leave_the_old_file},
-#ifndef ULK_POSIX_FALLBACK
-    {"SigkillLeavesNothing", sigkill_leaves_nothing},
-#endif
-    {"DamagedArchiveIsNotExtended", damaged_archive_is_not_extended},
-    {"OneWriterAtATime", one_writer_at_a_time},
-    {"RemoveOnlyWhatTheRunMade", remove_only_what_the_run_made},
-    {"ReadErrorsAreFailures", read_errors_are_failures},
-    {"ExtractionWritesOnlyRegularFiles", extraction_writes_only_regular_files},
-    {"ReplacedFilesKeepTheirOwner", replaced_files_keep_their_owner},
-};
-
-void PrintTo(const fault_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Fault : public ::testing::TestWithParam<fault_case> {};
-
-TEST_P(Fault, Holds) {
-    GetParam().check();
-}
-
-std::string case_name(const ::testing::TestParamInfo<fault_case>& row) {
-    return row.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Fault, ::testing::ValuesIn(cases), case_name);
 
 } // namespace

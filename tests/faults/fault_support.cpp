@@ -175,14 +175,6 @@ std::optional<unsigned> new_file_open(pid_t pid, const fs::path& dir,
     return std::nullopt;
 }
 
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 fifo_writer::fifo_writer(const fs::path& path) : path_(path) {
     // A program killed while the test feeds it must not take the test with it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -218,16 +210,6 @@ void fifo_writer::close() {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-}
-
-testsupport::bytes noise(std::size_t n, std::uint32_t seed) {
-    testsupport::bytes b(n);
-    std::uint32_t x = seed;
-    for (auto& v : b) {
-        x = x * 1103515245u + 12345u;
-        v = static_cast<std::uint8_t>(x >> 23);
-    }
-    return b;
 }
 
 } // namespace faults

@@ -86,9 +86,6 @@ bool has_open(pid_t pid, const std::string& part);
 std::optional<unsigned> new_file_open(pid_t pid, const fs::path& dir,
                                       const std::vector<std::string>& known);
 
-// The names in dir, sorted.
-std::vector<std::string> listing(const fs::path& dir);
-
 // A named pipe at path, to feed a program a file that arrives only when the test says so.
 class fifo_writer {
   public:
@@ -106,8 +103,5 @@ class fifo_writer {
     fs::path path_;
     int fd_ = -1;
 };
-
-// Bytes that the run-length code cannot shrink.
-testsupport::bytes noise(std::size_t n, std::uint32_t seed = 12345);
 
 } // namespace faults

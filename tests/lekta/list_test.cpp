@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -147,6 +148,79 @@ bytes sound_program() {
     });
     p.push_back(0x41);
     return p;
+}
+
+// A line's text as the file stores it, written as its listing with each token in braces by
+// its value: "{99} A" is the token 0x99 followed by " A".
+bytes stored_text(std::string_view text) {
+    bytes b;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            b.push_back(static_cast<std::uint8_t>(
+                std::stoul(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 3;
+        } else {
+            b.push_back(static_cast<std::uint8_t>(text[i]));
+        }
+    }
+    return b;
+}
+
+// A program as people write them, every keyword in it at least once, and its listing.
+TEST(List, EveryKeywordInAProgram) {
+    const struct row {
+        std::uint16_t number;
+        std::string_view stored;
+        std::string_view listed;
+    } rows[] = {
+        {10, "{8f} EVERY KEYWORD", "rem EVERY KEYWORD"},
+        {20, "{86} A(10):{88} B{b2}1:{96} {a5}F(X){b2}X{ac}2", "dim A(10):let B=1:def fnF(X)=X*2"},
+        {30, "{81} I{b2}1 {a4} 10 {a9} 2:{87} A(I):{82} I",
+         "for I=1 to 10 step 2:read A(I):next I"},
+        {40, "{83} 1,2,3", "data 1,2,3"},
+        {50, "{9f} 1,8,15:{98}1,\"I\":{a0} 1:{9d} 4", "open 1,8,15:print#1,\"I\":close 1:cmd 4"},
+        {60, "{84}1,A$:{85} \"NAME\";N$:{a1} K$", "input#1,A$:input \"NAME\";N$:get K$"},
+        {70, "{8b} A{b3}{b1}B {a7} {8d} 200", "if A<>B then gosub 200"},
+        {80, "{91} X {89} 100,200:{cb} {a4} 300", "on X goto 100,200:go to 300"},
+        {90, "{99} {a3}5){a6}2){c7}(65);{c4}(1){aa}{c8}(A$,1){aa}{c9}(A$,1){aa}{ca}(A$,2,1)",
+         "print tab(5)spc(2)chr$(65);str$(1)+left$(A$,1)+right$(A$,1)+mid$(A$,2,1)"},
+        {100, "A{b2}{b4}(X){ab}{b5}(X){aa}{b6}(X){ac}{b7}(0){ad}{b8}(0){ae}{b9}(0)",
+         "A=sgn(X)-int(X)+abs(X)*usr(0)/fre(0)^pos(0)"},
+        {110,
+         "B{b2}{ba}(2){aa}{bb}(1){aa}{bc}(2){aa}{bd}(1){aa}{be}(0){aa}{bf}(0){aa}{c0}(0){aa}{c1}("
+         "1)",
+         "B=sqr(2)+rnd(1)+log(2)+exp(1)+cos(0)+sin(0)+tan(0)+atn(1)"},
+        {120, "C{b2}{c2}(1){aa}{c3}(A$){aa}{c5}(\"1\"){aa}{c6}(A$)",
+         "C=peek(1)+len(A$)+val(\"1\")+asc(A$)"},
+        {130, "{8b} {a8} A {af} B {b0} C {a7} {8e}", "if not A and B or C then return"},
+        {140, "{97} 53280,0:{92} 198,1:{9e} 64738", "poke 53280,0:wait 198,1:sys 64738"},
+        {150, "{93} \"P\",8:{94} \"P\",8:{95} \"P\",8", "load \"P\",8:save \"P\",8:verify \"P\",8"},
+        {160, "{8c}:{9c}:{9b}:{9a}:{90}:{8a}:{a2}:{80}", "restore:clr:list:cont:stop:run:new:end"},
+    };
+    std::vector<basic_line> lines;
+    std::string want;
+    bool seen[256] = {};
+    for (const auto& r : rows) {
+        lines.push_back({0x0801, r.number, stored_text(r.stored)});
+        for (const std::uint8_t b : lines.back().text)
+            seen[b] = true;
+        want += std::to_string(r.number) + " " + std::string(r.listed) + "\n";
+    }
+    // The program holds every token from 0x80 to 0xCB.
+    for (unsigned t = 0x80; t <= 0xCB; ++t)
+        EXPECT_TRUE(seen[t]) << std::hex << t;
+    EXPECT_EQ(list_file(basic_program(lines)), want);
+}
+
+// Bytes past the last token, 0xCC to 0xFF, are characters, listed as they are.
+TEST(List, BytesPastTheLastTokenAreCharacters) {
+    basic_line line;
+    std::string want = "10 ";
+    for (unsigned b = 0xCC; b <= 0xFF; ++b) {
+        line.text.push_back(static_cast<std::uint8_t>(b));
+        want += static_cast<char>(b);
+    }
+    EXPECT_EQ(list_file(basic_program({line})), want + "\n");
 }
 
 TEST(List, EveryTruncationListsTheCompleteLinesAndThePartOneEnded) {

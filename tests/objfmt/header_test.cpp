@@ -76,9 +76,9 @@ TEST(Decode, FieldsOnlyFromBytesPresent) {
     EXPECT_EQ(objfmt::decode_header(bytes(b.begin(), b.begin() + 25)), std::nullopt);
     const auto h = objfmt::decode_header(b);
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->text_base, 0x1000);
-    EXPECT_EQ(h->text_len, 0x0234);
-    EXPECT_EQ(h->zero_base, 0x0010);
+    EXPECT_EQ(h->seg[objfmt::segment::text].base, 0x1000);
+    EXPECT_EQ(h->seg[objfmt::segment::text].len, 0x0234);
+    EXPECT_EQ(h->seg[objfmt::segment::zero].base, 0x0010);
     EXPECT_EQ(h->stack_size, 0x0100);
 }
 

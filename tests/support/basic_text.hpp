@@ -2,7 +2,7 @@
 // picks the next piece of the listing (a keyword, a character, or a new line).
 #pragma once
 
-#include "lekta/cmd.hpp"
+#include "basic/keywords.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,7 @@ inline std::string typed_program(std::span<const std::uint8_t> choices, bool mes
         const unsigned c = choices[i];
         std::string& text = lines.back().text;
         if (c < new_line) {
-            text += lekta::cmd[c];
+            text += basic::keywords[c];
         } else if (c < new_line + line_kinds) {
             // Mostly rising; over the top the numbers begin again, which only warns.
             unsigned number = lines.back().number + (c - new_line) * 7 + 1;

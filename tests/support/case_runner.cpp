@@ -1,13 +1,26 @@
 // Runs one command-line case: case_runner PROGRAM CASE-FOLDER
 //
-// The folder holds `args` (one argument a line, each ended by LF), and optionally `stdin`,
-// `before/`, `after/`, `stdout`, `stderr` and `status`. The program runs in a fresh scratch
-// folder holding a copy of before/, with stdin as its standard input; its standard output and
-// standard error must be the bytes of `stdout` and `stderr` (empty where the file is absent),
-// its exit status the number in `status` (0 where absent), and the scratch folder must then hold
-// exactly what after/ holds (before/ where after/ is absent). Every difference is printed, both
-// sides in full; the exit status is 0 when there was none, 1 when there was one, 2 when the case
-// itself could not be read.
+// A case is a folder tests/cases/<program>/<name>/ holding these files; only `args` is needed.
+//   args        the arguments, one a line, each line ended by LF (an empty line is an empty
+//               argument)
+//   note        what the case shows, for the reader; the runner does not look at it
+//   posix-only  empty; the case needs what Windows cannot have (a ':' in a file name, a
+//               symbolic link) and is not run there (tests/CMakeLists.txt)
+//   before/     the files the run starts with
+//   fixtures    files to start with that many cases share, stored once in tests/cases/fixtures/:
+//               one a line, the fixture's name, one space, and the file's path in the folder
+//               ("rich.ulk f" starts the run with a file f holding fixtures/rich.ulk)
+//   stdin       standard input (empty where absent)
+//   stdout      standard output (empty where absent)
+//   stderr      standard error (empty where absent)
+//   status      the exit status (0 where absent)
+//   after/      the files the run must leave (those of before/ and `fixtures` where absent)
+//
+// The program runs in a fresh scratch folder holding a copy of before/ and the fixtures, with
+// stdin as its standard input; its standard output, standard error and exit status must be
+// the expected ones, and the scratch folder must then hold exactly what after/ holds. Every
+// difference is printed, both sides in full; the exit status is 0 when there was none, 1 when
+// there was one, 2 when the case itself could not be read.
 #include "cli.hpp"
 
 #include <algorithm>
@@ -25,19 +38,11 @@ namespace fs = std::filesystem;
 
 // The whole of a file, or nothing when it cannot be read.
 std::optional<std::string> slurp(const fs::path& p) {
-    std::FILE* f = std::fopen(p.string().c_str(), "rb");
-    if (f == nullptr)
+    try {
+        return testsupport::as_string(testsupport::read_file(p));
+    } catch (const std::exception&) {
         return std::nullopt;
-    std::string data;
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad)
-        return std::nullopt;
-    return data;
+    }
 }
 
 // A file that may be absent: absent reads as empty.
@@ -63,6 +68,27 @@ std::optional<std::vector<std::string>> read_args(const fs::path& p) {
         start = end + 1;
     }
     return args;
+}
+
+// The shared files a case starts with: its path below before/ and the fixture's own path.
+using fixture_list = std::vector<std::pair<std::string, fs::path>>;
+
+// The lines of `fixtures`, "NAME PATH" each; none when the file is absent.
+std::optional<fixture_list> read_fixtures(const fs::path& p, const fs::path& store) {
+    const auto text = slurp_or_empty(p);
+    if (!text || (!text->empty() && text->back() != '\n'))
+        return std::nullopt;
+    fixture_list list;
+    for (std::size_t start = 0; start < text->size();) {
+        const std::size_t end = text->find('\n', start);
+        const std::string line = text->substr(start, end - start);
+        const std::size_t space = line.find(' ');
+        if (space == 0 || space == std::string::npos || space + 1 == line.size())
+            return std::nullopt;
+        list.emplace_back(line.substr(space + 1), store / line.substr(0, space));
+        start = end + 1;
+    }
+    return list;
 }
 
 // What a folder holds, path by path below it: "file:" and the bytes, "link:" and the target,
@@ -93,6 +119,20 @@ std::optional<tree> snapshot(const fs::path& root) {
     if (ec)
         return std::nullopt;
     return t;
+}
+
+// Adds the fixtures to a tree, each with the folders it lies in; false when one cannot be read.
+bool add_fixtures(tree& t, const fixture_list& fixtures) {
+    for (const auto& [name, from] : fixtures) {
+        const auto data = slurp(from);
+        if (!data)
+            return false;
+        const fs::path rel(name);
+        for (fs::path up = rel.parent_path(); !up.empty(); up = up.parent_path())
+            t[up.generic_string()] = "folder";
+        t[rel.generic_string()] = "file:" + *data;
+    }
+    return true;
 }
 
 // Bytes as a C string literal, so that control bytes and trailing blanks show.
@@ -186,10 +226,15 @@ int main(int argc, char** argv) {
     int want_status = 0;
     if (!status_text->empty() && std::sscanf(status_text->c_str(), "%d", &want_status) != 1)
         return bad_case(folder, "status holds no number");
+    const auto fixtures =
+        read_fixtures(folder / "fixtures", folder.parent_path().parent_path() / "fixtures");
+    if (!fixtures)
+        return bad_case(folder,
+                        "fixtures cannot be read, or a line is not \"NAME PATH\" ended by LF");
     const bool has_after = fs::exists(folder / "after", ec);
-    const auto want_files = snapshot(folder / (has_after ? "after" : "before"));
-    if (!want_files)
-        return bad_case(folder, "before/ or after/ cannot be read");
+    auto want_files = snapshot(folder / (has_after ? "after" : "before"));
+    if (!want_files || (!has_after && !add_fixtures(*want_files, *fixtures)))
+        return bad_case(folder, "before/, after/ or a fixture cannot be read");
 
     testsupport::scratch_dir dir;
     if (fs::exists(folder / "before", ec)) {
@@ -197,6 +242,12 @@ int main(int argc, char** argv) {
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
         if (ec)
             return bad_case(folder, "before/ cannot be copied");
+    }
+    for (const auto& [name, from] : *fixtures) {
+        const fs::path to = dir.path() / name;
+        fs::create_directories(to.parent_path(), ec);
+        if (ec || !fs::copy_file(from, to, ec))
+            return bad_case(folder, "a fixture cannot be copied");
     }
     testsupport::run_options opts;
     opts.cwd = dir.path();

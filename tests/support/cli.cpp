@@ -14,26 +14,8 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-bytes read_file(const fs::path& p) {
-    bytes data;
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f)
-        throw std::runtime_error("cannot read " + p.string());
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
-    return data;
-}
-
-void write_file(const fs::path& p, const bytes& data) {
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + p.string());
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+std::FILE* open_file(const fs::path& p, const char* mode) {
+    return std::fopen(p.c_str(), mode);
 }
 
 scratch_dir::scratch_dir() {

@@ -1,7 +1,12 @@
-// Runs a built program in a scratch directory and captures what it writes.
+// Runs a built program in a scratch directory and captures what it writes; whole files read,
+// written and listed.
 #pragma once
 
+#include "common/host.hpp"
+
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,11 +17,7 @@ using bytes = std::vector<std::uint8_t>;
 
 // Where the programs meet Windows' own rules: its names (no ':' in a file name) and its
 // words for failed calls (opening a directory for reading is refused there).
-#ifdef _WIN32
-inline constexpr bool on_windows = true;
-#else
-inline constexpr bool on_windows = false;
-#endif
+inline constexpr bool on_windows = ulk::windows_build;
 
 // Console text as the programs mean it: Windows ends each line written to standard output or
 // standard error in CR LF, which is taken back to LF here; elsewhere text stays as it is.
@@ -74,8 +75,17 @@ class scratch_dir {
     std::filesystem::path path_;
 };
 
+// Opens the file at p as std::fopen does with mode, the name passed as the system takes it.
+std::FILE* open_file(const std::filesystem::path& p, const char* mode);
+
+// The whole of the file at p; throws std::runtime_error when it cannot be read.
 bytes read_file(const std::filesystem::path& p);
+// Makes the file at p hold data; throws std::runtime_error when it cannot be written whole.
 void write_file(const std::filesystem::path& p, const bytes& data);
+// The names in the folder dir, sorted.
+std::vector<std::string> listing(const std::filesystem::path& dir);
+// n bytes that a run-length code cannot shrink, the same for the same seed.
+bytes noise(std::size_t n, std::uint32_t seed = 12345);
 inline std::string as_string(const bytes& b) {
     return std::string(b.begin(), b.end());
 }

@@ -4,8 +4,10 @@
 #include "cli.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -78,26 +80,9 @@ HANDLE inheritable(const fs::path& p, DWORD access, DWORD disposition) {
 
 } // namespace
 
-bytes read_file(const fs::path& p) {
-    bytes data;
-    std::FILE* f = _wfopen(p.c_str(), L"rb");
-    if (!f)
-        throw std::runtime_error("cannot read " + p.string());
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
-    return data;
-}
-
-void write_file(const fs::path& p, const bytes& data) {
-    std::FILE* f = _wfopen(p.c_str(), L"wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + p.string());
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+std::FILE* open_file(const fs::path& p, const char* mode) {
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return _wfopen(p.c_str(), wide_mode.c_str());
 }
 
 scratch_dir::scratch_dir() {

@@ -1,7 +1,7 @@
 // Tokenised BASIC program files for lekta's tests and fuzz seeds, and a plain reference listing.
 #pragma once
 
-#include "lekta/cmd.hpp"
+#include "basic/keywords.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +87,8 @@ inline std::string lekta_reference(std::span<const std::uint8_t> file) {
             const std::uint8_t b = file[pos++];
             if (b == 0x00)
                 break;
-            if (lekta::is_token(b))
-                out += lekta::cmd[b - lekta::token_first];
+            if (basic::is_token(b))
+                out += basic::keywords[b - basic::token_first];
             else
                 out += static_cast<char>(b);
         }

@@ -3,6 +3,7 @@
 // files made by the test builder.
 #include "cli.hpp"
 #include "need.hpp"
+#include "posix_files.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdlib>
@@ -21,19 +22,6 @@ using testsupport::reloc_table;
 using strings = std::vector<std::string>;
 
 const std::string tolven = TOLVEN_PATH;
-
-const std::string usage =
-    "tolven: relocates 'ulk' files\n"
-    "  tolven [options] [filenames...]\n"
-    "options:\n"
-    "  -v        = print version number\n"
-    "  -h, -?    = print this help\n"
-    "  -b? adr   = relocates segment '?' (i.e. 't' for text segment,\n"
-    "              'd' for data, 'b' for bss and 'z' for zeropage) to the new\n"
-    "              address 'adr'.\n"
-    "  -o file   = uses 'file' as output file. otherwise write to 'a.ulk'.\n"
-    "  -x?       = extracts text '?'='t' or data '?'='d' segment from file\n"
-    "              instead of writing back the whole file\n";
 
 std::string read_line(const std::string& in, const std::string& out = "a.ulk") {
     return "tolven: read file " + in + " -> " + out + "\n";
@@ -105,13 +93,7 @@ class Tolven : public ::testing::Test {
     }
     bytes file(const std::string& name) { return testsupport::read_file(dir / name); }
     // Names in the directory, to show that no temporary file is left behind.
-    std::vector<std::string> listing() {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() { return testsupport::listing(dir.path()); }
 };
 
 TEST_F(Tolven, WriteFailuresAreReported) {
@@ -120,7 +102,10 @@ TEST_F(Tolven, WriteFailuresAreReported) {
     check(run({"-o", "/dev/full", "f", "-o", "good", "f"}),
           {read_line("f", "/dev/full") + read_line("f", "good"), full, 1}, "/dev/full");
     EXPECT_EQ(file("good"), sound());
-    // -h ends the run, but the failure before it still counts.
+    // -h ends the run with the usage text (which the command-line cases hold), but the
+    // failure before it still counts.
+    const std::string usage = run({"-h"}).out;
+    ASSERT_NE(usage, "");
     check(run({"-o", "/dev/full", "f", "-h"}), {read_line("f", "/dev/full") + usage, full, 1},
           "/dev/full then -h");
     EXPECT_EQ(listing(), (std::vector<std::string>{"f", "good"}));
@@ -174,21 +159,15 @@ TEST_F(Tolven, FullFileSystemLeavesTheFileAsItWas) {
     big.trailer.assign(40 * 1024, 0xA5);
     const bytes in = big.bytes();
     dir.write("in.ulk", in);
-    fs::create_directory(dir / "mnt");
-    const std::string d = dir.path().string();
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs " + d + "/mnt || exit 99\n" +
-                               "cp " + d + "/in.ulk " + d + "/mnt/in || exit 98\n" +
-                               "\"$0\" -bt 0 -o " + d + "/mnt/in " + d + "/mnt/in\n" +
-                               "rc=$?\n"
-                               "cp " +
-                               d + "/mnt/in " + d + "/after\n" + "ls -A " + d + "/mnt > " + d +
-                               "/listing\n" + "exit $rc\n";
-    const auto r = testsupport::run("/usr/bin/unshare", {"-m", "sh", "-c", script, tolven});
-    if (r.status == 99 || r.status == 127 || r.status == 126 ||
-        r.err.find("unshare:") != std::string::npos)
-        ULK_SKIP_OR_FAIL("no private tmpfs here: " << r.err);
-    const std::string name = d + "/mnt/in";
-    check(r, {read_line(name, name), "tolven: write '" + name + "': No space left on device\n", 1},
+    const auto tmpfs = testsupport::run_in_small_tmpfs(
+        dir.path(), "64k",
+        "cp in.ulk mnt/in; set +e; \"$1\" -bt 0 -o mnt/in mnt/in; rc=$?; set -e; "
+        "cp mnt/in after; ls -A mnt > listing; exit $rc",
+        tolven);
+    if (!tmpfs)
+        ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
+    check(*tmpfs,
+          {read_line("mnt/in", "mnt/in"), "tolven: write 'mnt/in': No space left on device\n", 1},
           "full tmpfs");
     EXPECT_EQ(file("after"), in);
     EXPECT_EQ(testsupport::as_string(file("listing")), "in\n");

@@ -17,21 +17,21 @@ bytes cat(bytes a, const bytes& b) {
     return a;
 }
 
-// A file record over bytes held by the fixture itself.
+// A file's bytes, the size the file system gives for it, and the deltas the engine adds.
 struct image {
     bytes b;
-    tolven::file_record file;
-    explicit image(bytes in) : b(std::move(in)) {
-        file.in_name = "t.ulk";
-        file.image = b;
-        file.in_size = b.size();
-    }
-    image(const image&) = delete;
+    std::uint64_t in_size = 0;
+    tolven::segment_deltas d;
+    explicit image(bytes in) : b(std::move(in)), in_size(b.size()) {}
     void deltas(std::int32_t text, std::int32_t data, std::int32_t bss, std::int32_t zero) {
-        file.text_delta = text;
-        file.data_delta = data;
-        file.bss_delta = bss;
-        file.zero_delta = zero;
+        d.values = {text, data, bss, zero};
+    }
+    tolven::reloc_result reloc_seg(std::size_t seg_at, std::int32_t seg_len, std::size_t table_at) {
+        return tolven::reloc_seg(b, seg_at, seg_len, table_at, d);
+    }
+    objfmt::walk_result reloc_globals(std::size_t at) { return tolven::reloc_globals(b, at, d); }
+    tolven::relocation relocate(const tolven::new_bases& bases, extract_choice extract) {
+        return tolven::relocate(b, in_size, bases, extract);
     }
 };
 
@@ -57,8 +57,7 @@ TEST(RelocSeg, SampleResults) {
         const bytes table = reloc_table({r.e});
         image im(cat(r.seg, table));
         im.deltas(r.delta, 0, 0, 0);
-        const auto res =
-            tolven::reloc_seg(0, static_cast<std::int32_t>(r.seg.size()), r.seg.size(), im.file);
+        const auto res = im.reloc_seg(0, static_cast<std::int32_t>(r.seg.size()), r.seg.size());
         EXPECT_FALSE(res.truncated) << r.what;
         EXPECT_FALSE(res.past_end) << r.what;
         EXPECT_EQ(res.at, im.b.size()) << r.what;
@@ -80,7 +79,7 @@ TEST(RelocSeg, SegmentIdentifiers) {
                                        {3, static_cast<std::uint8_t>(0x20 | id), 0, 0x5555}})));
         const bytes before = im.b;
         im.deltas(0x100, 0x200, 0x300, 0x400);
-        const auto res = tolven::reloc_seg(0, 4, 4, im.file);
+        const auto res = im.reloc_seg(0, 4, 4);
         ASSERT_FALSE(res.truncated);
         const auto d = static_cast<std::uint32_t>(by_id[id]);
         const std::uint32_t word = 0x1000 + d;
@@ -121,7 +120,7 @@ TEST(RelocSeg, PastEndWarningBoundaries) {
         const bytes seg(350, 0x00);
         image im(cat(seg, r.table));
         im.deltas(0x01, 0, 0, 0);
-        const auto res = tolven::reloc_seg(0, r.seg_len, seg.size(), im.file);
+        const auto res = im.reloc_seg(0, r.seg_len, seg.size());
         EXPECT_FALSE(res.truncated) << r.what;
         EXPECT_EQ(res.past_end, r.past_end) << r.what;
         EXPECT_EQ(res.at, im.b.size()) << r.what;
@@ -164,7 +163,7 @@ TEST(RelocSeg, EntriesPastTheSegmentEnd) {
     for (const auto& r : rows) {
         image im(r.file);
         im.deltas(r.delta, 0, 0, 0);
-        const auto res = tolven::reloc_seg(r.seg_at, r.seg_len, r.table_at, im.file);
+        const auto res = im.reloc_seg(r.seg_at, r.seg_len, r.table_at);
         EXPECT_FALSE(res.truncated) << r.what;
         EXPECT_EQ(res.past_end, r.past_end) << r.what;
         EXPECT_EQ(res.at, r.table_at + r.table_len) << r.what;
@@ -178,7 +177,7 @@ TEST(RelocSeg, TruncatedTableStopsTheWalk) {
     table.pop_back(); // no end byte
     image im(cat(seg, table));
     im.deltas(0x100, 0, 0, 0);
-    const auto res = tolven::reloc_seg(0, 1, 4, im.file);
+    const auto res = im.reloc_seg(0, 1, 4);
     EXPECT_TRUE(res.truncated);
     EXPECT_FALSE(res.past_end); // the end byte was never reached
     EXPECT_EQ(res.at, im.b.size());
@@ -195,7 +194,7 @@ TEST(RelocGlobals, OnlyIdentifiersTwoToFiveMove) {
     const std::size_t start = all.size() - (2 + 256 * 5);
     image im(all);
     im.deltas(0x0C00, 0x100, -0x400, 0x10000);
-    const auto res = tolven::reloc_globals(start, im.file);
+    const auto res = im.reloc_globals(start);
     EXPECT_FALSE(res.truncated);
     EXPECT_EQ(res.at, all.size());
     const std::uint16_t want[6] = {0x0400, 0x0400, 0x1000, 0x0500, 0x0000, 0x0400};
@@ -207,7 +206,7 @@ TEST(RelocGlobals, OnlyIdentifiersTwoToFiveMove) {
     // Cut inside the last value: the walk reports it and applies nothing to that entry.
     image cut(bytes(all.begin(), all.end() - 1));
     cut.deltas(0x0C00, 0, 0, 0);
-    const auto c = tolven::reloc_globals(start, cut.file);
+    const auto c = cut.reloc_globals(start);
     EXPECT_TRUE(c.truncated);
     EXPECT_EQ(c.at, all.size() - 5);
 }
@@ -240,8 +239,7 @@ testsupport::ulk_file rich_file() {
 
 tolven::new_bases bases(std::int32_t t, std::int32_t d, std::int32_t b, std::int32_t z) {
     tolven::new_bases nb;
-    nb.given = {true, true, true, true};
-    nb.value = {t, d, b, z};
+    nb.values = {t, d, b, z};
     return nb;
 }
 
@@ -249,7 +247,7 @@ TEST(Relocate, ThereAndBackRestoresEveryByte) {
     const testsupport::ulk_file f = rich_file();
     const bytes original = f.bytes();
     image im(original);
-    const auto there = tolven::relocate(im.file, bases(0x4000, 0x0123, -1, 70000), {});
+    const auto there = im.relocate(bases(0x4000, 0x0123, -1, 70000), {});
     ASSERT_EQ(there.what, verdict::relocated);
     EXPECT_FALSE(there.text_past_end);
     EXPECT_FALSE(there.data_past_end);
@@ -260,13 +258,12 @@ TEST(Relocate, ThereAndBackRestoresEveryByte) {
     EXPECT_EQ(im.b[17], 0xFF);
     EXPECT_EQ(im.b[20], 0x70);
     EXPECT_EQ(im.b[21], 0x11);
-    EXPECT_EQ(im.file.text_delta, 0x3000);
-    EXPECT_EQ(im.file.zero_delta, 70000 - 0x10);
+    EXPECT_EQ(there.deltas[objfmt::segment::text], 0x3000);
+    EXPECT_EQ(there.deltas[objfmt::segment::zero], 70000 - 0x10);
     EXPECT_EQ(im.b.size(), original.size());
 
     image back(im.b);
-    const auto res =
-        tolven::relocate(back.file, bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {});
+    const auto res = back.relocate(bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {});
     ASSERT_EQ(res.what, verdict::relocated);
     EXPECT_EQ(back.b, original);
 }
@@ -274,14 +271,12 @@ TEST(Relocate, ThereAndBackRestoresEveryByte) {
 TEST(Relocate, NoNewBaseChangesNothing) {
     const bytes original = rich_file().bytes();
     image im(original);
-    ASSERT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::relocated);
+    ASSERT_EQ(im.relocate({}, {}).what, verdict::relocated);
     EXPECT_EQ(im.b, original);
     const testsupport::ulk_file f = rich_file();
     image same(original);
-    ASSERT_EQ(
-        tolven::relocate(same.file, bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {})
-            .what,
-        verdict::relocated);
+    ASSERT_EQ(same.relocate(bases(f.text_base, f.data_base, f.bss_base, f.zero_base), {}).what,
+              verdict::relocated);
     EXPECT_EQ(same.b, original);
 }
 
@@ -303,7 +298,7 @@ TEST(Relocate, ExtractSpans) {
     };
     for (const auto& r : rows) {
         image im(r.file);
-        const auto res = tolven::relocate(im.file, {}, r.choice);
+        const auto res = im.relocate({}, r.choice);
         ASSERT_EQ(res.what, verdict::relocated) << r.what;
         EXPECT_EQ(bytes(res.out.begin(), res.out.end()), r.want) << r.what;
         if (!res.out.empty()) {
@@ -347,8 +342,8 @@ TEST(Relocate, IdentificationAndRefusals) {
     };
     for (const auto& r : rows) {
         image im(r.file);
-        im.file.in_size = r.in_size ? r.in_size : r.file.size();
-        const auto res = tolven::relocate(im.file, {}, {});
+        im.in_size = r.in_size ? r.in_size : r.file.size();
+        const auto res = im.relocate({}, {});
         EXPECT_EQ(res.what, r.want) << r.what;
         EXPECT_EQ(res.hint, r.hint) << r.what;
     }
@@ -361,12 +356,12 @@ TEST(Relocate, EveryCutIsTruncated) {
     const std::size_t globals_end = whole.size() - 2;
     for (std::size_t len = 5; len < globals_end; ++len) {
         image im(bytes(whole.begin(), whole.begin() + static_cast<long>(len)));
-        const auto r = tolven::relocate(im.file, bases(0, 0, 0, 0), {});
+        const auto r = im.relocate(bases(0, 0, 0, 0), {});
         EXPECT_EQ(r.what, verdict::truncated) << len;
         EXPECT_TRUE(r.out.empty()) << len;
     }
     image im(bytes(whole.begin(), whole.begin() + static_cast<long>(globals_end)));
-    EXPECT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::relocated);
+    EXPECT_EQ(im.relocate({}, {}).what, verdict::relocated);
 }
 
 TEST(Relocate, SegmentLengthsPastTheEnd) {
@@ -388,7 +383,7 @@ TEST(Relocate, SegmentLengthsPastTheEnd) {
     };
     for (const auto& r : rows) {
         image im(r.file);
-        EXPECT_EQ(tolven::relocate(im.file, {}, {}).what, verdict::truncated) << r.what;
+        EXPECT_EQ(im.relocate({}, {}).what, verdict::truncated) << r.what;
     }
 }
 
@@ -408,7 +403,7 @@ TEST(Relocate, PastEndWarningsPerTable) {
         f.text_reloc = r.text_reloc;
         f.data_reloc = r.data_reloc;
         image im(f.bytes());
-        const auto res = tolven::relocate(im.file, {}, {});
+        const auto res = im.relocate({}, {});
         EXPECT_EQ(res.what, verdict::relocated) << r.what;
         EXPECT_EQ(res.text_past_end, r.text_past_end) << r.what;
         EXPECT_EQ(res.data_past_end, r.data_past_end) << r.what;
