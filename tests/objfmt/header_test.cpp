@@ -82,8 +82,8 @@ TEST(Decode, FieldsOnlyFromBytesPresent) {
     EXPECT_EQ(h->stack_size, 0x0100);
 }
 
-// The option walk over the whole buffer and over pieces of it: both count a cut-off body
-// whole, as the sum of the length bytes met.
+// The size of the option list, counted over the whole buffer and over pieces of it: a cut-off
+// body counts whole, as the sum of the length bytes met, however the bytes arrive.
 TEST(ReadOptions, BufferAndPieces) {
     bytes long_opt{0xFF};
     long_opt.resize(255, 0x00); // a 255-byte option whose body is all zero bytes
@@ -91,22 +91,21 @@ TEST(ReadOptions, BufferAndPieces) {
     struct row {
         const char* what;
         bytes list;
-        std::uint64_t pieces, buffer;
+        std::uint64_t size;
     } rows[] = {
-        {"no options, list present", {0x00}, 1, 1},
-        {"26-byte file", {}, 1, 1},
-        {"one option AB", {0x03, 0x41, 0x42, 0x00}, 4, 4},
-        {"empty body", {0x01, 0x00}, 2, 2},
-        {"body of zero bytes", long_opt, 256, 256},
-        {"cut in a body", {0x05, 0x41}, 6, 6},
-        {"cut after two options", {0x02, 0x41, 0x03}, 6, 6},
-        {"cut before the end byte", {0x02, 0x41}, 3, 3},
+        {"no options, list present", {0x00}, 1},
+        {"26-byte file", {}, 1},
+        {"one option AB", {0x03, 0x41, 0x42, 0x00}, 4},
+        {"empty body", {0x01, 0x00}, 2},
+        {"body of zero bytes", long_opt, 256},
+        {"cut in a body", {0x05, 0x41}, 6},
+        {"cut after two options", {0x02, 0x41, 0x03}, 6},
+        {"cut before the end byte", {0x02, 0x41}, 3},
     };
     for (const auto& r : rows) {
         const bytes file = with_options(r.list);
-        EXPECT_EQ(objfmt::read_options(file), r.buffer) << r.what;
-        // The walk over pieces, fed one byte at a time and then in pieces of three, gives the
-        // same size however the bytes arrive.
+        EXPECT_EQ(objfmt::read_options(file), r.size) << r.what;
+        // Fed one byte at a time, then in pieces of three.
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}}) {
             objfmt::option_walk walk;
             for (std::size_t at = 26; at < file.size(); at += piece) {
@@ -114,7 +113,7 @@ TEST(ReadOptions, BufferAndPieces) {
                 if (!walk.feed(std::span(file).subspan(at, n)))
                     break;
             }
-            EXPECT_EQ(walk.size(), r.pieces) << r.what << ", pieces of " << piece;
+            EXPECT_EQ(walk.size(), r.size) << r.what << ", pieces of " << piece;
         }
     }
 }
