@@ -97,6 +97,10 @@ options read_options(std::span<const char* const> args) {
         } else if (w == "-v") {
             o.what = action::version;
             return o;
+        } else if (w == "-l") {
+            o.s.list = true;
+        } else if (w == "-s") {
+            o.s.style = letters::shifted;
         } else if (w[1] == 'a') {
             const char* value = option_value(word, args, i);
             if (value == nullptr)
