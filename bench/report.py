@@ -23,6 +23,7 @@ TARGETS = {
     "dunnik-c": [(1, 2.5), (2, 0.5)],
     "dunnik-x": [(1, 2.0), (2, 1.0)],
     "lekta": [(1, 3.0)],
+    "atkel-list": [(1, 1.3)],
     "skavo": [(1, 1.5)],
     "tolven": [(1, 1.2)],
     "one-lekta": [(1, 1.1)],
@@ -34,11 +35,12 @@ TARGETS = {
     "many-tolven": [(1, 1.1)],
     "many-dunnik-c": [(1, 1.1)],
 }
-ORDER = ["dunnik-c", "dunnik-x", "lekta", "skavo", "tolven"]
+ORDER = ["dunnik-c", "dunnik-x", "lekta", "atkel-list", "skavo", "tolven"]
 INPUTS = {
     "dunnik-c": "64 MiB corpus",
     "dunnik-x": "archive of the 64 MiB corpus",
     "lekta": "64 MiB BASIC program",
+    "atkel-list": "64 MiB BASIC program",
     "skavo": "2,000 object files",
     "tolven": "one small object file",  # its size is under Inputs
     "one-lekta": "one BASIC program",
@@ -197,7 +199,7 @@ def time_section(work, w):
       "when other builds take the cores, every command waits, and the wall-clock ratio "
       "moves toward or away from the CPU-time ratio; it is not a target.")
     w("")
-    new_runs = [(cid, attempts(work, cid + "-new")) for cid in ORDER[:3]]
+    new_runs = [(cid, attempts(work, cid + "-new")) for cid in ORDER[:4]]
     if any(runs for _, runs in new_runs):
         w("### The same with new output files (no target)")
         w("")
