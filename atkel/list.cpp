@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -14,10 +15,12 @@ namespace {
 constexpr std::uint8_t token_data = 0x83;
 constexpr std::uint8_t token_rem = 0x8F;
 
-// What one element of a line is written as: its text in the first bytes and its length in the
-// last. Every store copies all of it and moves on by the length.
+// What one element of a line is written as: its text in the first bytes, what else it does in
+// the walk in the byte before the last (see step), and its length in the last. Every store
+// copies all of it and moves on by the length.
 constexpr std::size_t piece = 16;
 using shown = std::array<std::uint8_t, piece>;
+constexpr std::size_t step_at = piece - 2;
 constexpr std::size_t len_at = piece - 1;
 
 constexpr shown text_of(std::string_view s) {
@@ -50,31 +53,6 @@ shown named_code(std::uint8_t b) {
     t[name.size() + 1] = '}';
     t[len_at] = static_cast<std::uint8_t>(name.size() + 2);
     return t;
-}
-
-// Each byte as a character: plain where it has a plain form, else as a code.
-struct character_table {
-    std::array<shown, 256> as_character;
-    std::array<std::uint8_t, 256> plain; // the plain form, or 0
-};
-
-character_table make_characters(letters l) {
-    character_table t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        t.plain[b] = plain_character(byte, l);
-        t.as_character[b] =
-            t.plain[b] != 0
-                ? text_of(std::string_view(reinterpret_cast<const char*>(&t.plain[b]), 1))
-                : named_code(byte);
-    }
-    return t;
-}
-
-const character_table& characters(letters l) {
-    static const character_table plain = make_characters(letters::plain);
-    static const character_table shifted = make_characters(letters::shifted);
-    return l == letters::plain ? plain : shifted;
 }
 
 const std::array<shown, 256>& hex_codes() {
@@ -129,6 +107,81 @@ constexpr std::array<start, 256> starts = [] {
     return t;
 }();
 
+// The states of the walk through a line, the tokeniser's own.
+enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
+
+// What an element does besides being written: nothing, a move to another state (the state plus
+// one), or a look at what follows.
+enum step : std::uint8_t {
+    stay = 0,
+    to_outside = outside + 1,
+    to_quoted = quoted + 1,
+    to_data = data + 1,
+    to_data_quoted = data_quoted + 1,
+    to_rem = rem + 1,
+    after_token,    // a keyword that a longer one begins with: the next element may need a code
+    may_be_keyword, // a plain character that begins a keyword if the right text follows
+    end_of_line,    // the terminator, written as the newline
+};
+
+// For each state, each byte as it is written there and what it does; and the plain form of
+// each character.
+struct walk_table {
+    std::array<std::array<shown, 256>, states> in;
+    std::array<std::uint8_t, 256> plain; // the plain form, or 0
+};
+
+shown with_step(shown s, step st) {
+    s[step_at] = st;
+    return s;
+}
+
+walk_table make_walk(letters l) {
+    walk_table t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::uint8_t c = plain_character(byte, l);
+        t.plain[b] = c;
+        const shown character =
+            c != 0 ? text_of(std::string_view(reinterpret_cast<const char*>(&c), 1))
+                   : named_code(byte);
+        t.in[quoted][b] = with_step(character, b == '"' ? to_outside : stay);
+        t.in[data][b] = with_step(character, b == '"'   ? to_data_quoted
+                                             : b == ':' ? to_outside
+                                                        : stay);
+        t.in[data_quoted][b] = with_step(character, b == '"' ? to_data : stay);
+        t.in[rem][b] = character;
+        shown& out = t.in[outside][b];
+        if (lekta::is_token(byte)) {
+            const token_facts& f = tokens[b];
+            out = f.blocked         ? hex_code(byte)
+                  : f.extended      ? with_step(f.text, after_token)
+                  : b == token_rem  ? with_step(f.text, to_rem)
+                  : b == token_data ? with_step(f.text, to_data)
+                                    : f.text;
+        } else if (c == 0) {
+            out = character;
+        } else if (c == '"') {
+            out = with_step(character, to_quoted);
+        } else if (starts[c] == start::always) {
+            out = hex_code(byte);
+        } else if (starts[c] == start::maybe) {
+            out = with_step(character, may_be_keyword);
+        } else {
+            out = character;
+        }
+    }
+    for (auto& state : t.in)
+        state[0] = with_step(text_of("\n"), end_of_line);
+    return t;
+}
+
+const walk_table& walk(letters l) {
+    static const walk_table plain = make_walk(letters::plain);
+    static const walk_table shifted = make_walk(letters::shifted);
+    return l == letters::plain ? plain : shifted;
+}
+
 // The text a stretch of a line would read as if written without codes, as far as it could
 // still be part of a keyword: tokens as their keywords (none behind a rem or data), characters
 // with a plain form as themselves, and nothing from the first character without one, or the
@@ -140,7 +193,7 @@ struct ahead_text {
     [[nodiscard]] std::string_view view() const { return {text.data(), size}; }
 };
 
-ahead_text read_ahead(std::span<const std::uint8_t> rest, const character_table& chars) {
+ahead_text read_ahead(std::span<const std::uint8_t> rest, const walk_table& chars) {
     ahead_text a;
     bool tokens_read = true;
     for (const std::uint8_t b : rest) {
@@ -164,12 +217,24 @@ ahead_text read_ahead(std::span<const std::uint8_t> rest, const character_table&
     return a;
 }
 
-// True when a keyword of a token below limit reads as head followed by the start of ahead.
-bool reads_keyword(std::string_view head, std::string_view ahead, std::uint8_t limit) {
-    for (unsigned t = lekta::token_first; t < limit; ++t) {
+// True when text begins with prefix; no call for these few bytes.
+bool begins_with(std::string_view text, std::string_view prefix) {
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        if (text[k] != prefix[k])
+            return false;
+    return true;
+}
+
+// True when the keyword of an earlier token than this one begins with its keyword and goes
+// on as ahead does.
+bool reads_keyword(std::uint8_t token, std::string_view ahead) {
+    const std::string_view head = keyword(token);
+    for (unsigned t = lekta::token_first; t < token; ++t) {
         const std::string_view w = keyword(static_cast<std::uint8_t>(t));
-        if (w.size() > head.size() && w.starts_with(head) &&
-            ahead.starts_with(w.substr(head.size())))
+        if (w.size() > head.size() && begins_with(w, head) &&
+            begins_with(ahead, w.substr(head.size())))
             return true;
     }
     return false;
@@ -194,10 +259,14 @@ bool begins_keyword(std::uint8_t c, std::string_view ahead) {
     const first_list& f = by_first[c & 0x7F];
     for (std::size_t k = 0; k < f.count; ++k) {
         const std::string_view w = keyword(f.tokens[k]);
-        if (ahead.starts_with(w.substr(1)))
+        if (begins_with(ahead, w.substr(1)))
             return true;
     }
     return false;
+}
+
+unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
+    return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
 
 std::size_t store_number(std::uint8_t* out, unsigned value) {
@@ -218,12 +287,7 @@ std::size_t store_number(std::uint8_t* out, unsigned value) {
 
 lister::lister(ulk::byte_sink& out, letters l, std::size_t out_capacity)
     : out_(out), letters_(l), capacity_(std::max<std::size_t>(out_capacity, 1)),
-      buf_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + piece)) {}
-
-void lister::room(std::size_t bytes) {
-    if (fill_ + bytes > capacity_ + piece || fill_ >= capacity_)
-        flush();
-}
+      buf_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + slack)) {}
 
 void lister::flush() {
     if (fill_ != 0 && error_ == 0)
@@ -232,73 +296,42 @@ void lister::flush() {
 }
 
 bool lister::feed(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size() && state_ != state::end && error_ == 0) {
-        const std::uint8_t b = bytes[i];
-        switch (state_) {
-        case state::load_lo:
-            state_ = state::load_hi;
-            ++i;
-            break;
-        case state::load_hi:
-            state_ = state::link_lo;
-            ++i;
-            break;
-        case state::link_lo:
-            low_ = b;
-            state_ = state::link_hi;
-            ++i;
-            break;
-        case state::link_hi:
-            state_ = (low_ == 0 && b == 0) ? state::end : state::number_lo;
-            ++i;
-            break;
-        case state::number_lo:
-            low_ = b;
-            state_ = state::number_hi;
-            ++i;
-            break;
-        case state::number_hi:
-            room(8);
-            fill_ += store_number(buf_.get() + fill_,
-                                  static_cast<unsigned>(low_) | static_cast<unsigned>(b) << 8);
-            state_ = state::text;
-            ++i;
-            break;
-        case state::text: {
-            const auto rest = bytes.subspan(i);
-            const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
-            const auto length = static_cast<std::size_t>(zero - rest.begin());
-            if (zero == rest.end()) {
-                line_.insert(line_.end(), rest.begin(), rest.end());
-                i = bytes.size();
-                break;
-            }
-            if (line_.empty()) {
-                list_line(rest.first(length));
-            } else {
-                line_.insert(line_.end(), rest.begin(), zero);
-                list_line(line_);
-                line_.clear();
-            }
-            i += length + 1;
-            state_ = state::link_lo;
-            break;
+    if (state_ == state::end || error_ != 0)
+        return false;
+    std::size_t from = 0;
+    if (!carry_.empty()) {
+        // The bytes held back, with enough of the new ones behind them to look ahead.
+        const std::size_t joined = std::min(bytes.size(), 2 * look_ahead);
+        const std::size_t held = carry_.size();
+        carry_.insert(carry_.end(), bytes.begin(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(joined));
+        std::vector<std::uint8_t> joint;
+        joint.swap(carry_);
+        const std::size_t used = run(joint, false);
+        if (used < held || joined == bytes.size()) {
+            carry_.assign(joint.begin() + static_cast<std::ptrdiff_t>(used), joint.end());
+            return state_ != state::end && error_ == 0;
         }
-        case state::end:
-            break;
-        }
+        from = used - held;
     }
+    const std::size_t used = from + run(bytes.subspan(from), false);
+    carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
     return state_ != state::end && error_ == 0;
 }
 
 bool lister::finish() {
     if (!finished_) {
         finished_ = true;
-        // A line cut within its text is listed as far as it goes.
-        if (state_ == state::text && error_ == 0) {
-            list_line(line_);
-            line_.clear();
+        if (state_ != state::end && error_ == 0) {
+            std::vector<std::uint8_t> rest;
+            rest.swap(carry_);
+            (void)run(rest, true);
+            // A line cut within its text is ended as if its terminator had been read.
+            if (state_ == state::text) {
+                if (fill_ >= capacity_)
+                    flush();
+                buf_[fill_++] = '\n';
+            }
         }
         state_ = state::end;
         flush();
@@ -306,85 +339,140 @@ bool lister::finish() {
     return error_ == 0;
 }
 
-// Writes one line's text and its newline, walked in the tokeniser's four states.
-void lister::list_line(std::span<const std::uint8_t> text) {
-    enum class where { outside, quoted, data, data_quoted, rem };
-    const character_table& chars = characters(letters_);
+// Lists from the start of data on: header fields as far as they go, the text of lines only
+// where look_ahead bytes follow (or at the end of the input, with last). Returns the bytes used.
+std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
+    static_assert(look_ahead > max_ahead && slack >= 8 * piece + 2 * piece);
+    const walk_table& table = walk(letters_);
     const std::array<shown, 256>& hex = hex_codes();
-    where w = where::outside;
-    bool force_code = false; // what follows a token would read on as a longer keyword
-    const auto put = [&](const shown& s) {
-        if (fill_ >= capacity_)
+    const std::size_t n = data.size();
+    const std::size_t limit = last ? n : n > look_ahead ? n - look_ahead : 0;
+    std::uint8_t* const base = buf_.get();
+    std::size_t fill = fill_;
+    std::uint8_t w = where_;
+    const shown* in = table.in[w].data();
+    std::size_t i = 0;
+    while (error_ == 0) {
+        if (fill >= capacity_) {
+            fill_ = fill;
             flush();
-        std::memcpy(buf_.get() + fill_, s.data(), piece);
-        fill_ += s[len_at];
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t b = text[i];
-        switch (w) {
-        case where::outside:
-            if (lekta::is_token(b)) {
-                const token_facts& t = tokens[b];
-                if (force_code || t.blocked) {
-                    // A token written as a code is stored as it is and changes no state.
-                    put(hex[b]);
-                    force_code = false;
+            fill = 0;
+            continue;
+        }
+        if (state_ == state::text) {
+            bool line_ended = false;
+            // As far as the buffer's capacity goes: no element writes more than two pieces (a
+            // token and the code forced behind it).
+            const std::size_t stop =
+                std::min(limit, i + std::max<std::size_t>((capacity_ - fill) / (2 * piece), 1));
+            while (i < stop) {
+                std::uint8_t b = 0;
+                const shown* e = nullptr;
+                if (stop - i >= 8) {
+                    // Eight elements at a time, all written; when one of them does more than
+                    // that, the text is taken back to just behind it.
+                    std::array<std::size_t, 8> after{};
+                    unsigned flagged = 0;
+                    for (std::size_t k = 0; k < 8; ++k) {
+                        const shown& x = in[data[i + k]];
+                        std::memcpy(base + fill, x.data(), piece);
+                        fill += x[len_at];
+                        after[k] = fill;
+                        flagged |= static_cast<unsigned>(x[step_at] != stay) << k;
+                    }
+                    if (flagged == 0) {
+                        i += 8;
+                        continue;
+                    }
+                    const auto k = static_cast<std::size_t>(std::countr_zero(flagged));
+                    fill = after[k];
+                    b = data[i + k];
+                    e = &in[b];
+                    i += k + 1;
+                } else {
+                    b = data[i++];
+                    e = &in[b];
+                    std::memcpy(base + fill, e->data(), piece);
+                    fill += (*e)[len_at];
+                }
+                const std::uint8_t st = (*e)[step_at];
+                if (st == stay)
+                    continue;
+                if (st == end_of_line) {
+                    line_ended = true;
                     break;
                 }
-                put(t.text);
-                force_code =
-                    t.extended &&
-                    reads_keyword(keyword(b), read_ahead(text.subspan(i + 1), chars).view(), b);
-                if (b == token_rem)
-                    w = where::rem;
-                else if (b == token_data)
-                    w = where::data;
+                if (st <= to_rem) {
+                    w = static_cast<std::uint8_t>(st - 1);
+                    in = table.in[w].data();
+                } else if (st == may_be_keyword) {
+                    if (begins_keyword(table.plain[b], read_ahead(data.subspan(i), table).view())) {
+                        fill -= 1;
+                        std::memcpy(base + fill, hex[b].data(), piece);
+                        fill += hex[b][len_at];
+                    }
+                } else if (reads_keyword(b, read_ahead(data.subspan(i), table).view())) {
+                    // The next element as a code, which changes no state.
+                    const std::uint8_t next = data[i++];
+                    std::memcpy(base + fill, hex[next].data(), piece);
+                    fill += hex[next][len_at];
+                }
+            }
+            if (line_ended) {
+                w = outside;
+                in = table.in[w].data();
+                state_ = state::link_lo;
+            } else if (i >= limit) {
                 break;
             }
-            {
-                const std::uint8_t c = chars.plain[b];
-                if (c == 0) {
-                    put(chars.as_character[b]);
-                } else if (force_code) {
-                    put(hex[b]);
-                } else if (c == '"') {
-                    put(chars.as_character[b]);
-                    w = where::quoted;
-                } else if (starts[c] == start::never ||
-                           (starts[c] == start::maybe &&
-                            !begins_keyword(c, read_ahead(text.subspan(i + 1), chars).view()))) {
-                    put(chars.as_character[b]);
-                } else {
-                    put(hex[b]);
-                }
-                force_code = false;
+            continue;
+        }
+        if (state_ == state::link_lo && n - i >= 4) {
+            // A link and a line number whole in the data: taken at once.
+            if (data[i] == 0 && data[i + 1] == 0) {
+                state_ = state::end;
+                i += 2;
+                break;
             }
+            fill += store_number(base + fill, u16le(data[i + 2], data[i + 3]));
+            state_ = state::text;
+            i += 4;
+            continue;
+        }
+        if (i >= n || state_ == state::end)
             break;
-        case where::quoted:
-            put(chars.as_character[b]);
-            if (b == '"')
-                w = where::outside;
+        const std::uint8_t b = data[i++];
+        switch (state_) {
+        case state::load_lo:
+            state_ = state::load_hi;
             break;
-        case where::data:
-            put(chars.as_character[b]);
-            if (b == '"')
-                w = where::data_quoted;
-            else if (b == ':')
-                w = where::outside;
+        case state::load_hi:
+            state_ = state::link_lo;
             break;
-        case where::data_quoted:
-            put(chars.as_character[b]);
-            if (b == '"')
-                w = where::data;
+        case state::link_lo:
+            low_ = b;
+            state_ = state::link_hi;
             break;
-        case where::rem:
-            put(chars.as_character[b]);
+        case state::link_hi:
+            // Only a link of zero matters; any other value means a line follows.
+            state_ = (low_ == 0 && b == 0) ? state::end : state::number_lo;
+            break;
+        case state::number_lo:
+            low_ = b;
+            state_ = state::number_hi;
+            break;
+        case state::number_hi:
+            fill += store_number(base + fill, u16le(low_, b));
+            state_ = state::text;
+            break;
+        case state::text:
+        case state::end:
             break;
         }
     }
-    if (fill_ >= capacity_)
-        flush();
-    buf_[fill_++] = '\n';
+    fill_ = fill;
+    where_ = w;
+    return i;
 }
 
 std::vector<std::uint8_t> list_program(std::span<const std::uint8_t> program, letters l) {

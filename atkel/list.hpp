@@ -16,7 +16,8 @@ namespace atkel {
 
 // Lists a program file fed to it in pieces of any size: load address, then lines of link,
 // number and text, up to a zero link or the end of the input. Line numbers and the one space
-// behind them as lekta writes them. Memory stays at one output buffer and the longest line.
+// behind them as lekta writes them. Memory stays at one output buffer and a few bytes held back,
+// however long the program or its lines.
 class lister {
   public:
     static constexpr std::size_t default_block = 256 * 1024;
@@ -38,8 +39,13 @@ class lister {
   private:
     enum class state { load_lo, load_hi, link_lo, link_hi, number_lo, number_hi, text, end };
 
-    void list_line(std::span<const std::uint8_t> text);
-    void room(std::size_t bytes);
+    // Bytes that must follow a byte of text before it is listed: what the longest keyword
+    // needs to be told from the text behind it.
+    static constexpr std::size_t look_ahead = 9;
+    // Room behind the capacity for what one step of the listing writes at most.
+    static constexpr std::size_t slack = 256;
+
+    std::size_t run(std::span<const std::uint8_t> data, bool last);
     void flush();
 
     ulk::byte_sink& out_;
@@ -49,7 +55,8 @@ class lister {
     std::size_t fill_ = 0;
     state state_ = state::load_lo;
     std::uint8_t low_ = 0;
-    std::vector<std::uint8_t> line_; // a line's text split between pieces
+    std::uint8_t where_ = 0;          // the walk's state within a line's text
+    std::vector<std::uint8_t> carry_; // bytes held back until look_ahead bytes follow them
     int error_ = 0;
     bool finished_ = false;
 };
