@@ -1,5 +1,6 @@
 #include "atkel/list.hpp"
 
+#include "common/zero_search.hpp"
 #include "lekta/cmd.hpp"
 
 #include <algorithm>
@@ -114,20 +115,25 @@ enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
 // one), or a look at what follows.
 enum step : std::uint8_t {
     stay = 0,
-    to_outside = outside + 1,
-    to_quoted = quoted + 1,
-    to_data = data + 1,
-    to_data_quoted = data_quoted + 1,
-    to_rem = rem + 1,
-    after_token,    // a keyword that a longer one begins with: the next element may need a code
-    may_be_keyword, // a plain character that begins a keyword if the right text follows
-    end_of_line,    // the terminator, written as the newline
+    quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
+    // The others have the top bit set, so that eight of them are tested with one or.
+    to_outside = 0x80 | outside,
+    to_data = 0x80 | data,
+    to_rem = 0x80 | rem,
+    after_token = 0x88,    // a keyword that a longer one begins with: what follows may need a code
+    may_be_keyword = 0x89, // a plain character that begins a keyword if the right text follows
+    end_of_line = 0x8A,    // the terminator, written as the newline
 };
+
+// The state a '"' leads to from each state; within a rem it is a character like any other.
+constexpr std::array<std::uint8_t, states> partner = {quoted, outside, data_quoted, data, rem};
 
 // For each state, each byte as it is written there and what it does; and the plain form of
 // each character.
 struct walk_table {
-    std::array<std::array<shown, 256>, states> in;
+    // For each state, its own 256 entries and then its partner's, so that a string's quote
+    // picks the table of each byte by one more index bit.
+    std::array<std::array<shown, 512>, states> in;
     std::array<std::uint8_t, 256> plain; // the plain form, or 0
 };
 
@@ -145,11 +151,9 @@ walk_table make_walk(letters l) {
         const shown character =
             c != 0 ? text_of(std::string_view(reinterpret_cast<const char*>(&c), 1))
                    : named_code(byte);
-        t.in[quoted][b] = with_step(character, b == '"' ? to_outside : stay);
-        t.in[data][b] = with_step(character, b == '"'   ? to_data_quoted
-                                             : b == ':' ? to_outside
-                                                        : stay);
-        t.in[data_quoted][b] = with_step(character, b == '"' ? to_data : stay);
+        t.in[quoted][b] = with_step(character, b == '"' ? quote : stay);
+        t.in[data][b] = with_step(character, b == '"' ? quote : b == ':' ? to_outside : stay);
+        t.in[data_quoted][b] = with_step(character, b == '"' ? quote : stay);
         t.in[rem][b] = character;
         shown& out = t.in[outside][b];
         if (lekta::is_token(byte)) {
@@ -162,7 +166,7 @@ walk_table make_walk(letters l) {
         } else if (c == 0) {
             out = character;
         } else if (c == '"') {
-            out = with_step(character, to_quoted);
+            out = with_step(character, quote);
         } else if (starts[c] == start::always) {
             out = hex_code(byte);
         } else if (starts[c] == start::maybe) {
@@ -173,6 +177,8 @@ walk_table make_walk(letters l) {
     }
     for (auto& state : t.in)
         state[0] = with_step(text_of("\n"), end_of_line);
+    for (std::size_t w = 0; w < states; ++w)
+        std::copy_n(t.in[partner[w]].begin(), 256, t.in[w].begin() + 256);
     return t;
 }
 
@@ -263,6 +269,20 @@ bool begins_keyword(std::uint8_t c, std::string_view ahead) {
             return true;
     }
     return false;
+}
+
+// The flags of ulk::zero_bytes, one bit for each byte in memory order.
+unsigned gather(ulk::word flags) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // One bit at the bottom of each byte; the product sums them, shifted into place, in
+        // the top byte.
+        return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
+    } else {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            bits |= static_cast<unsigned>(flags >> (8 * (7 - k) + 7) & 1u) << k;
+        return bits;
+    }
 }
 
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
@@ -369,26 +389,52 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
                 std::uint8_t b = 0;
                 const shown* e = nullptr;
                 if (stop - i >= 8) {
-                    // Eight elements at a time, all written; when one of them does more than
-                    // that, the text is taken back to just behind it.
-                    std::array<std::size_t, 8> after{};
-                    unsigned flagged = 0;
+                    // Eight elements at a time, all written, each from the table of the state it
+                    // stands in: the quotes among them switch between a state and its partner.
+                    // When one of them does more than that, the text is taken back to just
+                    // behind it.
+                    const ulk::word eight = ulk::load_word(data, i);
+                    // Bit k: element k is a quote; then: a string is open at element k.
+                    const unsigned quotes =
+                        w == rem ? 0u : gather(ulk::zero_bytes(eight ^ ('"' * ulk::ones)));
+                    unsigned open = quotes << 1;
+                    open ^= open << 1;
+                    open ^= open << 2;
+                    open ^= open << 4;
+                    const std::size_t start = fill;
+                    std::uint8_t steps = 0;
                     for (std::size_t k = 0; k < 8; ++k) {
-                        const shown& x = in[data[i + k]];
+                        const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
                         std::memcpy(base + fill, x.data(), piece);
                         fill += x[len_at];
-                        after[k] = fill;
-                        flagged |= static_cast<unsigned>(x[step_at] != stay) << k;
+                        steps |= x[step_at];
                     }
-                    if (flagged == 0) {
+                    if ((steps & 0x80) == 0) {
+                        if ((std::popcount(quotes) & 1) != 0) {
+                            w = partner[w];
+                            in = table.in[w].data();
+                        }
                         i += 8;
                         continue;
                     }
-                    const auto k = static_cast<std::size_t>(std::countr_zero(flagged));
-                    fill = after[k];
+                    // Back to the first element that does more, written again alone.
+                    fill = start;
+                    std::size_t k = 0;
+                    for (;; ++k) {
+                        const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
+                        if ((x[step_at] & 0x80) != 0)
+                            break;
+                        fill += x[len_at];
+                    }
+                    if ((open >> k & 1u) != 0) {
+                        w = partner[w];
+                        in = table.in[w].data();
+                    }
                     b = data[i + k];
                     e = &in[b];
                     i += k + 1;
+                    std::memcpy(base + fill, e->data(), piece);
+                    fill += (*e)[len_at];
                 } else {
                     b = data[i++];
                     e = &in[b];
@@ -402,8 +448,11 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
                     line_ended = true;
                     break;
                 }
-                if (st <= to_rem) {
-                    w = static_cast<std::uint8_t>(st - 1);
+                if (st == quote) {
+                    w = partner[w];
+                    in = table.in[w].data();
+                } else if (st <= to_rem) {
+                    w = static_cast<std::uint8_t>(st & 0x7F);
                     in = table.in[w].data();
                 } else if (st == may_be_keyword) {
                     if (begins_keyword(table.plain[b], read_ahead(data.subspan(i), table).view())) {
