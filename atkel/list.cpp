@@ -315,27 +315,36 @@ void lister::flush() {
     fill_ = 0;
 }
 
+void lister::hold(std::span<const std::uint8_t> rest) {
+    // run() leaves at most look_ahead bytes of a line's text, and no header bytes, unless the
+    // listing has ended.
+    carry_size_ = std::min(rest.size(), carry_.size());
+    std::copy_n(rest.begin(), carry_size_, carry_.begin());
+}
+
 bool lister::feed(std::span<const std::uint8_t> bytes) {
     if (state_ == state::end || error_ != 0)
         return false;
     std::size_t from = 0;
-    if (!carry_.empty()) {
+    if (carry_size_ != 0) {
         // The bytes held back, with enough of the new ones behind them to look ahead.
-        const std::size_t joined = std::min(bytes.size(), 2 * look_ahead);
-        const std::size_t held = carry_.size();
-        carry_.insert(carry_.end(), bytes.begin(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(joined));
-        std::vector<std::uint8_t> joint;
-        joint.swap(carry_);
-        const std::size_t used = run(joint, false);
-        if (used < held || joined == bytes.size()) {
-            carry_.assign(joint.begin() + static_cast<std::ptrdiff_t>(used), joint.end());
-            return state_ != state::end && error_ == 0;
+        std::array<std::uint8_t, 3 * look_ahead> joint{};
+        const std::size_t held = carry_size_;
+        const std::size_t joined = std::min(bytes.size(), joint.size() - held);
+        std::copy_n(carry_.begin(), held, joint.begin());
+        std::copy_n(bytes.begin(), joined, joint.begin() + static_cast<std::ptrdiff_t>(held));
+        const auto both = std::span<const std::uint8_t>(joint).first(held + joined);
+        const std::size_t used = run(both, false);
+        if (state_ == state::end || error_ != 0)
+            return false;
+        if (joined == bytes.size()) {
+            hold(both.subspan(used));
+            return true;
         }
-        from = used - held;
+        from = used - held; // at least held: run() leaves fewer than look_ahead bytes
     }
     const std::size_t used = from + run(bytes.subspan(from), false);
-    carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
+    hold(bytes.subspan(used));
     return state_ != state::end && error_ == 0;
 }
 
@@ -343,9 +352,9 @@ bool lister::finish() {
     if (!finished_) {
         finished_ = true;
         if (state_ != state::end && error_ == 0) {
-            std::vector<std::uint8_t> rest;
-            rest.swap(carry_);
-            (void)run(rest, true);
+            const std::array<std::uint8_t, look_ahead> rest = carry_;
+            (void)run(std::span<const std::uint8_t>(rest).first(carry_size_), true);
+            carry_size_ = 0;
             // A line cut within its text is ended as if its terminator had been read.
             if (state_ == state::text) {
                 if (fill_ >= capacity_)

@@ -6,6 +6,7 @@
 #include "atkel/codes.hpp"
 #include "common/sink.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,7 @@ class lister {
     static constexpr std::size_t slack = 256;
 
     std::size_t run(std::span<const std::uint8_t> data, bool last);
+    void hold(std::span<const std::uint8_t> rest);
     void flush();
 
     ulk::byte_sink& out_;
@@ -55,8 +57,9 @@ class lister {
     std::size_t fill_ = 0;
     state state_ = state::load_lo;
     std::uint8_t low_ = 0;
-    std::uint8_t where_ = 0;          // the walk's state within a line's text
-    std::vector<std::uint8_t> carry_; // bytes held back until look_ahead bytes follow them
+    std::uint8_t where_ = 0;                       // the walk's state within a line's text
+    std::array<std::uint8_t, look_ahead> carry_{}; // bytes held back until look_ahead follow
+    std::size_t carry_size_ = 0;
     int error_ = 0;
     bool finished_ = false;
 };

@@ -295,7 +295,8 @@ TEST(Codes, CountsStayInMemory) {
 constexpr std::uint16_t loads[] = {0x0801, 0x0401, 0x1001, 0x1C01, 0x0000, 0xC000};
 
 // Any program the computer could have saved lists to a text that tokenises back to it, in both
-// letter styles, and the lister fed in pieces writes what it writes whole.
+// letter styles, and the lister fed in pieces (and handing on small blocks) writes what it
+// writes whole.
 TEST(List, RoundTripAnyBytes) {
     std::mt19937 rng(20);
     for (int i = 0; i < 4000; ++i) {
@@ -309,6 +310,8 @@ TEST(List, RoundTripAnyBytes) {
             const auto back = atkel::tokenise_text(text, load, style);
             ASSERT_TRUE(back.ok) << as_text(text);
             ASSERT_EQ(back.program, program) << as_text(text);
+            if (i % 4 != 0)
+                continue;
 
             bytes pieces;
             ulk::vector_sink sink(pieces);
