@@ -111,8 +111,8 @@ constexpr std::array<start, 256> starts = [] {
 // The states of the walk through a line, the tokeniser's own.
 enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
 
-// What an element does besides being written: nothing, a move to another state (the state plus
-// one), or a look at what follows.
+// What an element does besides being written: nothing, a move to another state (the state with
+// the top bit set), or a look at what follows.
 enum step : std::uint8_t {
     stay = 0,
     quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
@@ -182,10 +182,14 @@ walk_table make_walk(letters l) {
     return t;
 }
 
+// Each table is made the first time it is asked for; a run makes only the one it uses.
 const walk_table& walk(letters l) {
-    static const walk_table plain = make_walk(letters::plain);
+    if (l == letters::plain) {
+        static const walk_table plain = make_walk(letters::plain);
+        return plain;
+    }
     static const walk_table shifted = make_walk(letters::shifted);
-    return l == letters::plain ? plain : shifted;
+    return shifted;
 }
 
 // The text a stretch of a line would read as if written without codes, as far as it could
