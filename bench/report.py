@@ -55,7 +55,7 @@ INPUTS = {
 SMALL = ["one-lekta", "one-skavo", "one-tolven", "one-dunnik-c",
          "many-lekta", "many-skavo", "many-tolven", "many-dunnik-c"]
 
-MEM_LIMIT_KIB = 4096  # dunnik and lekta
+MEM_LIMIT_KIB = 4096  # dunnik, lekta and atkel -l
 # Allowed growth of the median peak from the 16 MiB to the 64 MiB input. Peak memory varies by
 # a few hundred KiB from run to run (pages of code mapped in 64 KiB chunks), while a program that
 # held its input would grow by 48 MiB.
@@ -250,7 +250,7 @@ def memory_section(work, w):
         by_label.setdefault(label, []).append((size, med))
     all_met = True
     for label, name, size, med, kib in rows:
-        if label in ("dunnik c", "dunnik x", "lekta"):
+        if label in ("dunnik c", "dunnik x", "lekta", "atkel -l"):
             # The median on the larger input less the one on the smaller; a drop is no growth.
             by_size = sorted(by_label[label])
             growth = max(0, by_size[-1][1] - by_size[0][1])
