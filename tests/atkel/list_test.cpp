@@ -138,6 +138,58 @@ TEST(List, EveryName) {
     }
 }
 
+// Every name read, in upper case as written by some tools, brings back its byte through the
+// tokeniser, inside quotes and outside.
+TEST(Codes, EverySpelling) {
+    const struct row {
+        const char* name;
+        std::uint8_t byte;
+    } rows[] = {
+        {"STOP", 0x03},     {"WHT", 0x05},          {"WHITE", 0x05},       {"DISH", 0x08},
+        {"ENSH", 0x09},     {"SWLC", 0x0E},         {"LOWER CASE", 0x0E},  {"DOWN", 0x11},
+        {"RVON", 0x12},     {"RVS ON", 0x12},       {"REVERSE ON", 0x12},  {"RVSON", 0x12},
+        {"HOME", 0x13},     {"DEL", 0x14},          {"DELETE", 0x14},      {"RED", 0x1C},
+        {"RGHT", 0x1D},     {"RIGHT", 0x1D},        {"GRN", 0x1E},         {"GREEN", 0x1E},
+        {"BLU", 0x1F},      {"BLUE", 0x1F},         {"ORNG", 0x81},        {"ORANGE", 0x81},
+        {"F1", 0x85},       {"F3", 0x86},           {"F5", 0x87},          {"F7", 0x88},
+        {"F2", 0x89},       {"F4", 0x8A},           {"F6", 0x8B},          {"F8", 0x8C},
+        {"SRET", 0x8D},     {"SHIFT RETURN", 0x8D}, {"SWUC", 0x8E},        {"UPPER CASE", 0x8E},
+        {"BLK", 0x90},      {"BLACK", 0x90},        {"UP", 0x91},          {"RVOF", 0x92},
+        {"RVS OFF", 0x92},  {"REVERSE OFF", 0x92},  {"RVSOFF", 0x92},      {"CLR", 0x93},
+        {"CLEAR", 0x93},    {"INST", 0x94},         {"INSERT", 0x94},      {"BRN", 0x95},
+        {"BROWN", 0x95},    {"LRED", 0x96},         {"PINK", 0x96},        {"LT.RED", 0x96},
+        {"GRY1", 0x97},     {"DARK GRAY", 0x97},    {"GREY1", 0x97},       {"GRY2", 0x98},
+        {"GRAY", 0x98},     {"GREY2", 0x98},        {"LGRN", 0x99},        {"LIGHT GREEN", 0x99},
+        {"LT GREEN", 0x99}, {"LBLU", 0x9A},         {"LIGHT BLUE", 0x9A},  {"LT BLUE", 0x9A},
+        {"GRY3", 0x9B},     {"LIGHT GRAY", 0x9B},   {"GREY3", 0x9B},       {"PUR", 0x9C},
+        {"PURPLE", 0x9C},   {"LEFT", 0x9D},         {"YEL", 0x9E},         {"YELLOW", 0x9E},
+        {"CYN", 0x9F},      {"CYAN", 0x9F},         {"SHIFT-SPACE", 0xA0}, {"CBM-K", 0xA1},
+        {"CBM-@", 0xA4},    {"CBM-+", 0xA6},        {"CBM-POUND", 0xA8},   {"SHIFT-POUND", 0xA9},
+        {"CBM-B", 0xBF},    {"SHIFT-@", 0xBA},      {"SHIFT-*", 0xC0},     {"SHIFT-A", 0xC1},
+        {"SHIFT-Z", 0xDA},  {"SHIFT-+", 0xDB},      {"CBM--", 0xDC},       {"SHIFT--", 0xDD},
+        {"SHIFT-^", 0xDE},  {"CBM-*", 0xDF},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bytes out;
+        const std::string text = std::string("{") + r.name + "}\"{" + r.name + "}";
+        ASSERT_TRUE(atkel::tokenise_line(as_bytes(text), out).ok());
+        EXPECT_EQ(out, (bytes{r.byte, 0x22, r.byte}));
+    }
+    // And every name the lister writes reads back, in whatever case.
+    for (unsigned b = 1; b < 256; ++b) {
+        std::string name(atkel::code_name(static_cast<std::uint8_t>(b)));
+        if (name.empty())
+            continue;
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        const auto v = atkel::read_code(name);
+        EXPECT_EQ(v.what, atkel::code_value::kind::bytes) << name;
+        EXPECT_EQ(v.byte, b) << name;
+    }
+}
+
 // The text of a code between braces: every spelling, case, number and count.
 TEST(Codes, Read) {
     using kind = atkel::code_value::kind;
