@@ -237,16 +237,35 @@ bool begins_with(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// For each token, what follows its keyword in the keywords of earlier tokens that begin with
+// it ("to" and "sub" for go): the texts that must not follow it in a listing.
+constexpr std::size_t max_longer = 4;
+struct longer_list {
+    std::array<std::string_view, max_longer> rest{};
+    std::size_t count = 0;
+};
+constexpr std::array<longer_list, 256> longer = [] {
+    std::array<longer_list, 256> t{};
+    for (unsigned b = lekta::token_first; b <= lekta::token_last; ++b) {
+        const std::string_view k = keyword(static_cast<std::uint8_t>(b));
+        for (unsigned e = lekta::token_first; e < b; ++e) {
+            const std::string_view w = keyword(static_cast<std::uint8_t>(e));
+            if (w.size() > k.size() && w.starts_with(k))
+                t[b].rest[t[b].count++] = w.substr(k.size());
+        }
+    }
+    return t;
+}();
+static_assert(std::all_of(longer.begin(), longer.end(),
+                          [](const longer_list& l) { return l.count < max_longer; }));
+
 // True when the keyword of an earlier token than this one begins with its keyword and goes
 // on as ahead does.
 bool reads_keyword(std::uint8_t token, std::string_view ahead) {
-    const std::string_view head = keyword(token);
-    for (unsigned t = lekta::token_first; t < token; ++t) {
-        const std::string_view w = keyword(static_cast<std::uint8_t>(t));
-        if (w.size() > head.size() && begins_with(w, head) &&
-            begins_with(ahead, w.substr(head.size())))
+    const longer_list& l = longer[token];
+    for (std::size_t k = 0; k < l.count; ++k)
+        if (begins_with(ahead, l.rest[k]))
             return true;
-    }
     return false;
 }
 
@@ -416,11 +435,21 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
                     open ^= open << 4;
                     const std::size_t start = fill;
                     std::uint8_t steps = 0;
-                    for (std::size_t k = 0; k < 8; ++k) {
-                        const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
-                        std::memcpy(base + fill, x.data(), piece);
-                        fill += x[len_at];
-                        steps |= x[step_at];
+                    if (quotes == 0) {
+                        // No string opens or closes among them: one table for all eight.
+                        for (std::size_t k = 0; k < 8; ++k) {
+                            const shown& x = in[data[i + k]];
+                            std::memcpy(base + fill, x.data(), piece);
+                            fill += x[len_at];
+                            steps |= x[step_at];
+                        }
+                    } else {
+                        for (std::size_t k = 0; k < 8; ++k) {
+                            const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
+                            std::memcpy(base + fill, x.data(), piece);
+                            fill += x[len_at];
+                            steps |= x[step_at];
+                        }
                     }
                     if ((steps & 0x80) == 0) {
                         if ((std::popcount(quotes) & 1) != 0) {
