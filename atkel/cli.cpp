@@ -1,10 +1,12 @@
 #include "atkel/cli.hpp"
 
+#include "atkel/list.hpp"
 #include "atkel/options.hpp"
 #include "atkel/tokenise.hpp"
 #include "common/files.hpp"
 #include "common/host.hpp"
 #include "common/report.hpp"
+#include "common/sink.hpp"
 #include "ulk_version.hpp"
 
 #include <cstring>
@@ -15,21 +17,29 @@ namespace atkel {
 
 namespace {
 
-constexpr const char* usage_line = "usage: atkel [-a address] [-o file] file\n";
+constexpr const char* usage_line = "usage: atkel [-s] [-a address] [-o file] file\n"
+                                   "       atkel -l [-s] [-o file] file\n";
 
 // The listing is read this many bytes at a time.
 constexpr std::size_t block_size = 64 * 1024;
 
 void usage(ulk::reporter& rep) {
     rep.write(usage_line);
-    rep.write("Turns a BASIC listing into a tokenised Commodore BASIC V2 program file.\n"
-              "  -a address  load address, decimal or hexadecimal after $ or 0x\n"
-              "              (default $0801, the C64; $0401 PET, $1001 VIC-20, $1C01 C128)\n"
-              "  -o file     output file, - for standard output\n"
-              "              (default: the input's name with the extension .prg)\n"
-              "  -h          print this help\n"
-              "  -v          print the version\n"
-              "The file - is standard input; the program then goes to standard output.\n");
+    rep.write(
+        "Turns a BASIC listing into a tokenised Commodore BASIC V2 program file, and with -l\n"
+        "a program file into the listing that turns back into it.\n"
+        "  -l          list the program file (to standard output unless -o names a file)\n"
+        "  -s          letters as shifted-style listings write them: a-z are the\n"
+        "              unshifted letters, A-Z the shifted ones\n"
+        "  -a address  load address, decimal or hexadecimal after $ or 0x\n"
+        "              (default $0801, the C64; $0401 PET, $1001 VIC-20, $1C01 C128)\n"
+        "  -o file     output file, - for standard output\n"
+        "              (default: the input's name with the extension .prg; with -l,\n"
+        "              standard output)\n"
+        "  -h          print this help\n"
+        "  -v          print the version\n"
+        "The file - is standard input; the program then goes to standard output.\n"
+        "A byte the listing cannot show plainly is a code: {clr}, {shift-a}, {$7b}, {down*3}.\n");
 }
 
 // Turns the tokeniser's findings into message lines about the named input.
@@ -47,6 +57,13 @@ class problem_lines final : public problem_sink {
             break;
         case problem_kind::nul_byte:
             rep_.warn("%s:%zu: NUL byte in line\n", name_, p.line);
+            break;
+        case problem_kind::unknown_code:
+            rep_.warn("%s:%zu: unknown code %.*s\n", name_, p.line, static_cast<int>(p.code.size()),
+                      p.code.c_str());
+            break;
+        case problem_kind::unclosed_code:
+            rep_.warn("%s:%zu: unclosed code\n", name_, p.line);
             break;
         case problem_kind::not_rising:
             rep_.warn("%s:%zu: warning: line number %u does not rise above %u\n", name_, p.line,
@@ -105,7 +122,7 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     }
 
     problem_lines problems(rep, shown);
-    tokeniser t(s.load, problems);
+    tokeniser t(s.load, problems, s.style);
     if (!read_input(s.input, shown, t, rep))
         return ulk::exit_failure;
     t.finish();
@@ -123,6 +140,67 @@ int convert(const settings& s, std::FILE* out, ulk::reporter& rep) {
     const ulk::write_result w = ulk::write_whole_file(out_name.c_str(), program);
     if (w.status != ulk::write_status::written) {
         rep.warn_about(out_name.c_str(), "%s\n", std::strerror(w.error));
+        return ulk::exit_failure;
+    }
+    return ulk::exit_ok;
+}
+
+// Feeds a program to the lister until it wants no more; 0, or the error number of a failed read.
+template <class Read> int list_from(Read read, lister& l) {
+    std::vector<std::uint8_t> block(block_size);
+    for (;;) {
+        const ulk::read_result r = read(std::span<std::uint8_t>(block));
+        if (!l.feed(std::span<const std::uint8_t>(block).first(r.count)))
+            return 0;
+        if (r.error != 0 || r.count < block.size())
+            return r.error;
+    }
+}
+
+int list(const settings& s, std::FILE* out, ulk::reporter& rep) {
+    const bool from_stdin = std::strcmp(s.input, "-") == 0;
+    const char* shown = from_stdin ? "standard input" : s.input;
+    const bool to_stdout = s.output == nullptr || std::strcmp(s.output, "-") == 0;
+
+    ulk::input_file in = from_stdin ? ulk::open_standard_input() : ulk::open_input(s.input);
+    if (!in.is_open()) {
+        rep.warn_about(shown, "%s\n", std::strerror(in.error()));
+        return ulk::exit_failure;
+    }
+    const auto read = [&in](std::span<std::uint8_t> block) { return in.read(block); };
+
+    if (to_stdout) {
+        // The listing's blocks go out as they are made; a failed write ends the run.
+        rep.flush();
+        ulk::stream_sink sink(*out);
+        lister l(sink, s.style);
+        const int read_error = list_from(read, l);
+        (void)l.finish();
+        if (l.error() != 0)
+            rep.output_failed(l.error());
+        if (read_error != 0) {
+            rep.warn_about(shown, "%s\n", std::strerror(read_error));
+            return ulk::exit_failure;
+        }
+        return ulk::exit_ok;
+    }
+    // The old file stays as it was unless the whole listing is in place.
+    ulk::replacement file = ulk::begin_replacement(s.output, false);
+    if (!file.is_open()) {
+        rep.warn_about(s.output, "%s\n", std::strerror(file.error()));
+        return ulk::exit_failure;
+    }
+    ulk::file_sink<ulk::replacement> sink(file);
+    lister l(sink, s.style);
+    const int read_error = list_from(read, l);
+    if (read_error != 0) {
+        rep.warn_about(shown, "%s\n", std::strerror(read_error));
+        return ulk::exit_failure;
+    }
+    (void)l.finish();
+    const int error = l.error() != 0 ? l.error() : file.commit();
+    if (error != 0) {
+        rep.warn_about(s.output, "%s\n", std::strerror(error));
         return ulk::exit_failure;
     }
     return ulk::exit_ok;
@@ -146,7 +224,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     case action::run:
         break;
     }
-    return rep.finish(convert(o.s, out, rep));
+    return rep.finish(o.s.list ? list(o.s, out, rep) : convert(o.s, out, rep));
 }
 
 } // namespace atkel

@@ -67,6 +67,10 @@ options read_options(std::span<const char* const> args) {
         } else if (w == "-v") {
             o.what = action::version;
             return o;
+        } else if (w == "-l") {
+            o.s.list = true;
+        } else if (w == "-s") {
+            o.s.style = letters::shifted;
         } else if (w[1] == 'a') {
             const char* value = ulk::option_value(word + 2, args, i);
             if (value == nullptr)

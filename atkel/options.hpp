@@ -14,12 +14,14 @@ namespace atkel {
 // What a run works with.
 struct settings {
     std::uint16_t load = default_load;
-    const char* input = nullptr;  // "-" is standard input
-    const char* output = nullptr; // nullptr: the default; "-" is standard output
+    const char* input = nullptr;    // "-" is standard input
+    const char* output = nullptr;   // nullptr: the default; "-" is standard output
+    bool list = false;              // -l: a program in, its listing out
+    letters style = letters::plain; // -s: letters as other listing tools write them
 };
 
 enum class action {
-    run,     // tokenise settings.input
+    run,     // tokenise settings.input, or list it
     help,    // print the usage text
     version, // print the version line
     error,   // a command-line error, described in error
@@ -32,7 +34,8 @@ struct options {
 };
 
 // Walks the words once from left to right and stops at the first -h, -v or error. Options may
-// stand before or after the file name; a word "--" ends them. The value of -a and -o is glued
+// stand before or after the file name; a word "--" ends them. -l and -s stand alone, each in a
+// word of its own. The value of -a and -o is glued
 // to the letter or is the next word, whatever that word begins with.
 [[nodiscard]] options read_options(std::span<const char* const> args);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace atkel {
 
@@ -16,10 +18,11 @@ constexpr std::uint8_t token_print = 0x99;
 
 // The largest program: its end marker at $FFFE and $FFFF, loaded at $0000.
 constexpr std::size_t max_program = 0x10000;
-// No keyword is longer than this; a line's text of more than max_keyword times max_program
-// bytes cannot shrink to fit in memory, so no more of it is kept.
+// No keyword is longer than this, and no code for one byte longer than max_code_text; a line's
+// text of more than that many times max_program bytes cannot shrink to fit in memory, so no
+// more of it is kept.
 constexpr std::size_t max_keyword = 7;
-constexpr std::size_t max_text = max_keyword * max_program;
+constexpr std::size_t max_text = std::max(max_keyword, max_code_text) * max_program;
 
 // For each byte, the tokens whose keywords begin with it, in token order, ended by 0.
 constexpr std::size_t max_alike = 12;
@@ -80,12 +83,44 @@ unsigned digit(std::uint8_t b) {
 
 } // namespace
 
-void tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out) {
+line_status tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out,
+                          letters l, std::size_t limit) {
     bool quoted = false;
     bool data = false; // within a data statement: copied up to a ':' outside quotes
+    bool rem = false;  // behind rem: copied to the end of the line
     std::size_t i = 0;
     while (i < text.size()) {
         const std::uint8_t b = text[i];
+        if (b == '{') {
+            const auto rest = text.subspan(i + 1);
+            const auto close = std::find(rest.begin(), rest.end(), std::uint8_t{'}'});
+            if (close == rest.end())
+                return {problem_kind::unclosed_code, i, text.size() - i};
+            const std::size_t length = static_cast<std::size_t>(close - rest.begin());
+            const code_value v =
+                read_code(std::string_view(reinterpret_cast<const char*>(rest.data()), length));
+            if (v.what == code_value::kind::nul)
+                return {problem_kind::nul_byte, i, length + 2};
+            if (v.what != code_value::kind::bytes)
+                return {problem_kind::unknown_code, i, length + 2};
+            out.insert(out.end(), v.count, v.byte);
+            if (out.size() > limit)
+                return {problem_kind::too_big, i, length + 2};
+            i += length + 2;
+            continue;
+        }
+        if (rem) {
+            // The stretch up to the next code, as it stands.
+            const auto run = text.subspan(i);
+            const auto end = std::find(run.begin(), run.end(), std::uint8_t{'{'});
+            if (l == letters::plain)
+                out.insert(out.end(), run.begin(), end);
+            else
+                std::transform(run.begin(), end, std::back_inserter(out),
+                               [l](std::uint8_t c) { return character_byte(c, l); });
+            i += static_cast<std::size_t>(end - run.begin());
+            continue;
+        }
         if (quoted) {
             quoted = b != '"';
         } else if (b == '"') {
@@ -99,20 +134,18 @@ void tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>
         } else if (const auto k = keyword_at(text.subspan(i))) {
             out.push_back(k->token);
             i += k->length;
-            if (k->token == token_rem) {
-                out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(i), text.end());
-                return;
-            }
+            rem = k->token == token_rem;
             data = k->token == token_data;
             continue;
         }
-        out.push_back(b);
+        out.push_back(character_byte(b, l));
         ++i;
     }
+    return {};
 }
 
-tokeniser::tokeniser(std::uint16_t load, problem_sink& problems)
-    : load_(load), problems_(problems) {
+tokeniser::tokeniser(std::uint16_t load, problem_sink& problems, letters l)
+    : load_(load), problems_(problems), letters_(l) {
     put_u16(out_, load);
 }
 
@@ -215,7 +248,7 @@ void tokeniser::end_line() {
 
 void tokeniser::store_line() {
     if (have_previous_ && number_ <= previous_)
-        problems_.report({problem_kind::not_rising, line_, number_, previous_});
+        problems_.report({problem_kind::not_rising, line_, number_, previous_, {}});
     have_previous_ = true;
     previous_ = number_;
     if (too_big_)
@@ -227,7 +260,21 @@ void tokeniser::store_line() {
     const std::size_t at = out_.size();
     put_u16(out_, 0); // the link, known once the text is stored
     put_u16(out_, number_);
-    tokenise_line(text_, out_);
+    const line_status status = tokenise_line(text_, out_, letters_, max_program);
+    if (status.kind == problem_kind::too_big) {
+        too_big();
+        return;
+    }
+    if (!status.ok()) {
+        out_.resize(at);
+        problem p{status.kind, line_, 0, 0, {}};
+        if (status.kind == problem_kind::unknown_code)
+            p.code.assign(text_.begin() + static_cast<std::ptrdiff_t>(status.at),
+                          text_.begin() + static_cast<std::ptrdiff_t>(status.at + status.length));
+        problems_.report(p);
+        failed_ = true;
+        return;
+    }
     out_.push_back(0);
     if (!fits(out_.size() + 2)) {
         too_big();
@@ -259,7 +306,7 @@ bool tokeniser::fits(std::size_t file_size) const {
 }
 
 void tokeniser::fail(problem_kind kind) {
-    problems_.report({kind, line_, 0, 0});
+    problems_.report({kind, line_, 0, 0, {}});
     failed_ = true;
     state_ = state::skip;
 }
@@ -269,7 +316,7 @@ void tokeniser::too_big() {
         return;
     too_big_ = true;
     failed_ = true;
-    problems_.report({problem_kind::too_big, 0, 0, 0});
+    problems_.report({problem_kind::too_big, 0, 0, 0, {}});
     // Nothing more of the program is kept.
     out_.clear();
     out_.shrink_to_fit();
@@ -290,10 +337,10 @@ class collect final : public problem_sink {
 
 } // namespace
 
-tokenised tokenise_text(std::span<const std::uint8_t> text, std::uint16_t load) {
+tokenised tokenise_text(std::span<const std::uint8_t> text, std::uint16_t load, letters l) {
     tokenised r;
     collect sink(r.problems);
-    tokeniser t(load, sink);
+    tokeniser t(load, sink, l);
     t.feed(text);
     t.finish();
     r.ok = t.ok();

@@ -1,9 +1,12 @@
 // The tokeniser: a BASIC listing in, the program file a Commodore 64 would have saved out.
 #pragma once
 
+#include "atkel/codes.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace atkel {
@@ -16,6 +19,8 @@ enum class problem_kind {
     number_expected,     // a line that is not blank does not begin with a line number
     number_out_of_range, // a line number above 65535
     nul_byte,            // a byte 00 in a line, which ends a program line on the computer
+    unknown_code,        // a code between braces that names no byte, or a count out of range
+    unclosed_code,       // a '{' with no '}' behind it on its line
     not_rising,          // a warning: a line number not above the one of the line before
     too_big,             // the program would reach past $FFFF
 };
@@ -29,6 +34,7 @@ struct problem {
     std::size_t line = 0;  // line of the text, counted from 1; 0 for too_big
     unsigned number = 0;   // not_rising: this line's number
     unsigned previous = 0; // not_rising: the number of the line before it
+    std::string code;      // unknown_code: the code as written, braces included
 };
 
 // Hears of each problem as the tokeniser finds it.
@@ -38,17 +44,29 @@ class problem_sink {
     virtual void report(const problem& p) = 0;
 };
 
+// What stopped a line's text from being tokenised: kind is number_expected when nothing did.
+// For unknown_code, the code's place in the text, braces included.
+struct line_status {
+    problem_kind kind = problem_kind::number_expected;
+    std::size_t at = 0;
+    std::size_t length = 0;
+    [[nodiscard]] bool ok() const { return kind == problem_kind::number_expected; }
+};
+
 // Appends to out the stored form of one line's text (what follows the line number), tokenised
 // as BASIC V2 does it: keywords outside quotes become their tokens, "?" becomes print, nothing
-// is looked for after rem, nor within data up to a ':' outside quotes.
-void tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out);
+// is looked for after rem, nor within data up to a ':' outside quotes. In every state a code
+// between braces stands for its byte or bytes, stored as they are, and changes no state. Once
+// out holds more than limit bytes the rest of the text is left and too_big returned.
+line_status tokenise_line(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out,
+                          letters l = letters::plain, std::size_t limit = SIZE_MAX);
 
 // Tokenises a listing fed to it in pieces of any size; a line may be split between two
 // pieces. Problems go to the sink as they are found. Memory stays at the program's size (at
 // most 64 KiB) and one line of text, which is cut off once the program could not hold it.
 class tokeniser {
   public:
-    tokeniser(std::uint16_t load, problem_sink& problems);
+    tokeniser(std::uint16_t load, problem_sink& problems, letters l = letters::plain);
 
     // Takes the next piece of the listing.
     void feed(std::span<const std::uint8_t> bytes);
@@ -77,6 +95,7 @@ class tokeniser {
 
     std::uint16_t load_;
     problem_sink& problems_;
+    letters letters_;
     std::vector<std::uint8_t> out_;
     state state_ = state::lead;
     std::size_t line_ = 1;
@@ -98,6 +117,7 @@ struct tokenised {
     bool ok = false;
 };
 [[nodiscard]] tokenised tokenise_text(std::span<const std::uint8_t> text,
-                                      std::uint16_t load = default_load);
+                                      std::uint16_t load = default_load,
+                                      letters l = letters::plain);
 
 } // namespace atkel

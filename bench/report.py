@@ -23,6 +23,7 @@ TARGETS = {
     "dunnik-c": [(1, 2.5), (2, 0.5)],
     "dunnik-x": [(1, 2.0), (2, 1.0)],
     "lekta": [(1, 3.0)],
+    "atkel-list": [(1, 1.3)],
     "skavo": [(1, 1.5)],
     "tolven": [(1, 1.2)],
     "one-lekta": [(1, 1.1)],
@@ -34,11 +35,12 @@ TARGETS = {
     "many-tolven": [(1, 1.1)],
     "many-dunnik-c": [(1, 1.1)],
 }
-ORDER = ["dunnik-c", "dunnik-x", "lekta", "skavo", "tolven"]
+ORDER = ["dunnik-c", "dunnik-x", "lekta", "atkel-list", "skavo", "tolven"]
 INPUTS = {
     "dunnik-c": "64 MiB corpus",
     "dunnik-x": "archive of the 64 MiB corpus",
     "lekta": "64 MiB BASIC program",
+    "atkel-list": "64 MiB BASIC program",
     "skavo": "2,000 object files",
     "tolven": "one small object file",  # its size is under Inputs
     "one-lekta": "one BASIC program",
@@ -53,7 +55,7 @@ INPUTS = {
 SMALL = ["one-lekta", "one-skavo", "one-tolven", "one-dunnik-c",
          "many-lekta", "many-skavo", "many-tolven", "many-dunnik-c"]
 
-MEM_LIMIT_KIB = 4096  # dunnik and lekta
+MEM_LIMIT_KIB = 4096  # dunnik, lekta and atkel -l
 # Allowed growth of the median peak from the 16 MiB to the 64 MiB input. Peak memory varies by
 # a few hundred KiB from run to run (pages of code mapped in 64 KiB chunks), while a program that
 # held its input would grow by 48 MiB.
@@ -197,7 +199,7 @@ def time_section(work, w):
       "when other builds take the cores, every command waits, and the wall-clock ratio "
       "moves toward or away from the CPU-time ratio; it is not a target.")
     w("")
-    new_runs = [(cid, attempts(work, cid + "-new")) for cid in ORDER[:3]]
+    new_runs = [(cid, attempts(work, cid + "-new")) for cid in ORDER[:4]]
     if any(runs for _, runs in new_runs):
         w("### The same with new output files (no target)")
         w("")
@@ -248,7 +250,7 @@ def memory_section(work, w):
         by_label.setdefault(label, []).append((size, med))
     all_met = True
     for label, name, size, med, kib in rows:
-        if label in ("dunnik c", "dunnik x", "lekta"):
+        if label in ("dunnik c", "dunnik x", "lekta", "atkel -l"):
             # The median on the larger input less the one on the smaller; a drop is no growth.
             by_size = sorted(by_label[label])
             growth = max(0, by_size[-1][1] - by_size[0][1])

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the four programs against cat, cp, head and lz4 and writes bench/RESULTS.md.
+# Measures the programs against cat, cp, head and lz4 (and atkel -l against lekta) and writes
+# bench/RESULTS.md.
 #
 #   bench/run.sh          every comparison, and RESULTS.md anew
 #   bench/run.sh small    only the small-file rows, which replace that section of RESULTS.md
@@ -43,9 +44,10 @@ say "building the Release tree"
 bin=$root/build/release
 # A program not (yet) in the tree is left out and shows as not measured.
 have() { [ -x "$bin/$1/$1" ]; }
-for p in dunnik lekta skavo tolven; do
+for p in atkel dunnik lekta skavo tolven; do
     have "$p" || say "$p was not built: it is left out"
 done
+atkel=$bin/atkel/atkel
 dunnik=$bin/dunnik/dunnik
 lekta=$bin/lekta/lekta
 skavo=$bin/skavo/skavo
@@ -112,6 +114,10 @@ if [ "$mode" = all ]; then
     (cd x && "$dunnik" x ../corpus.dnk) && cmp -s x/corpus.bin corpus.bin || die "dunnik round trip differs"
     if have lekta; then
         [ "$("$lekta" prog.prg | wc -l)" -gt 1000000 ] || die "lekta listed too few lines"
+        if have atkel; then
+            [ "$("$atkel" -l prog.prg | wc -l)" -eq "$("$lekta" prog.prg | wc -l)" ] ||
+                die "atkel -l and lekta listed a different number of lines"
+        fi
     fi
     objs=$(printf 'objs/%s ' $(ls objs))
     [ "$("$skavo" -P $objs 2>&1 | grep -c '^-bt ')" -eq 2000 ] || die "skavo -P did not report 2000 files"
@@ -166,6 +172,12 @@ big() {
             "lekta to a file" lekta.out "$lekta prog.prg > lekta.out" \
             "cat to a file" cat.out "cat prog.prg > cat.out"
     fi
+    # The listing that tokenises back, beside the plain one it must keep up with.
+    if have atkel && have lekta; then
+        compare atkel-list "$work" "$r_big" sh \
+            "atkel -l to a file" atkel.out "$atkel -l prog.prg > atkel.out" \
+            "lekta to a file" lekta.out "$lekta prog.prg > lekta.out"
+    fi
 }
 
 attempts=${BENCH_ATTEMPTS:-3}
@@ -191,7 +203,7 @@ have tolven && compare tolven "$work" "$r_small" none \
 fresh=1
 attempts=1
 big
-rm -f out.dnk out.lz4 cat.out lekta.out x/* tolven.out cp.out
+rm -f out.dnk out.lz4 cat.out lekta.out atkel.out x/* tolven.out cp.out
 
 # --- memory ----------------------------------------------------------------------------------
 # peak LABEL INPUT DIR CMD...: "Maximum resident set size" of five runs, in KiB.
@@ -213,6 +225,10 @@ peak "dunnik x" ../corpus.dnk "$work/x" "$dunnik" x ../corpus.dnk
 if have lekta; then
     peak "lekta" prog16.prg "$work" "$lekta" prog16.prg
     peak "lekta" prog.prg "$work" "$lekta" prog.prg
+fi
+if have atkel; then
+    peak "atkel -l" prog16.prg "$work" "$atkel" -l prog16.prg
+    peak "atkel -l" prog.prg "$work" "$atkel" -l prog.prg
 fi
 if have tolven; then
     peak "tolven" small.ulk "$work" "$tolven" -bt 4096 -o m.ulk small.ulk

@@ -1,10 +1,12 @@
 // Writes the sample files of examples/ into the directory named on the command line.
 #include "archive_builder.hpp"
 #include "cli.hpp"
+#include "program_bytes.hpp"
 #include "ulk_builder.hpp"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -86,6 +88,39 @@ bytes sample_bas() {
     return bytes(text.begin(), text.end());
 }
 
+// A program with colours, the screen cleared and keyboard graphics: its strings hold control
+// codes, which atkel -l lists by name (colours.bas).
+bytes colours_prg() {
+    using namespace std::string_view_literals;
+    const std::string_view texts[] = {
+        "\x99 \"\x93\x05HELLO, \x1c"
+        "C64\x05!\""sv,
+        "\x81 I\xb2"
+        "1 \xa4 5:\x99 \"\x11\x12 \x92\x9f\";I:\x82"sv,
+        "\x99 \"\x13\x9e\xb0\xc0\xae\""sv,
+        "\x8f \x99"
+        "ALL DONE"sv,
+        "\x97 53280,0:\x97 53281,0:\x80"sv,
+    };
+    std::vector<testsupport::program_line> lines;
+    std::uint16_t number = 10;
+    for (const std::string_view t : texts) {
+        lines.push_back({number, bytes(t.begin(), t.end())});
+        number = static_cast<std::uint16_t>(number + 10);
+    }
+    return testsupport::linked_program(lines, 0x0801);
+}
+
+// The listing of colours_prg as atkel -l writes it, and as atkel reads it back.
+bytes colours_bas() {
+    const std::string text = "10 print \"{clr}{wht}HELLO, {red}C64{wht}!\"\n"
+                             "20 for I=1 to 5:print \"{down}{rvon} {rvof}{cyn}\";I:next\n"
+                             "30 print \"{home}{yel}{cbm-a}{shift-*}{cbm-s}\"\n"
+                             "40 rem {lgrn}ALL DONE\n"
+                             "50 poke 53280,0:poke 53281,0:end\n";
+    return bytes(text.begin(), text.end());
+}
+
 // A 16 by 8 bitmap with long runs of 00 and FF, a few F7 bytes and a short irregular stretch.
 bytes sample_logo() {
     bytes b;
@@ -119,5 +154,7 @@ int main(int argc, char** argv) {
     write(dir, "sample.prg", sample_prg());
     write(dir, "sample.bas", sample_bas());
     write(dir, "sample.arc", sample_arc());
+    write(dir, "colours.prg", colours_prg());
+    write(dir, "colours.bas", colours_bas());
     return 0;
 }

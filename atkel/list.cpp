@@ -1,0 +1,578 @@
+#include "atkel/list.hpp"
+
+#include "basic/keywords.hpp"
+#include "common/zero_search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace atkel {
+
+namespace {
+
+constexpr std::uint8_t token_data = 0x83;
+constexpr std::uint8_t token_rem = 0x8F;
+
+// What one element of a line is written as: its text in the first bytes, what else it does in
+// the walk in the byte before the last (see step), and its length in the last. Every store
+// copies all of it and moves on by the length.
+constexpr std::size_t piece = 16;
+using shown = std::array<std::uint8_t, piece>;
+constexpr std::size_t step_at = piece - 2;
+constexpr std::size_t len_at = piece - 1;
+
+constexpr shown text_of(std::string_view s) {
+    shown t{};
+    for (std::size_t k = 0; k < s.size(); ++k)
+        t[k] = static_cast<std::uint8_t>(s[k]);
+    t[len_at] = static_cast<std::uint8_t>(s.size());
+    return t;
+}
+
+constexpr char hex_digit(unsigned v) {
+    return "0123456789abcdef"[v & 0xF];
+}
+
+// "{$xx}", the code every byte can be written as.
+constexpr shown hex_code(std::uint8_t b) {
+    const char text[] = {'{', '$', hex_digit(b >> 4u), hex_digit(b), '}'};
+    return text_of(std::string_view(text, sizeof text));
+}
+
+// A character that has no plain form: its name between braces, else "{$xx}".
+shown named_code(std::uint8_t b) {
+    const std::string_view name = code_name(b);
+    if (name.empty())
+        return hex_code(b);
+    shown t{};
+    t[0] = '{';
+    for (std::size_t k = 0; k < name.size(); ++k)
+        t[k + 1] = static_cast<std::uint8_t>(name[k]);
+    t[name.size() + 1] = '}';
+    t[len_at] = static_cast<std::uint8_t>(name.size() + 2);
+    return t;
+}
+
+const std::array<shown, 256>& hex_codes() {
+    static const std::array<shown, 256> t = [] {
+        std::array<shown, 256> h{};
+        for (unsigned b = 0; b < 256; ++b)
+            h[b] = hex_code(static_cast<std::uint8_t>(b));
+        return h;
+    }();
+    return t;
+}
+
+constexpr std::string_view keyword(std::uint8_t token) {
+    return basic::keywords[token - basic::token_first];
+}
+
+// What a token is to the tokeniser reading its keyword back.
+struct token_facts {
+    shown text;
+    bool blocked = false;  // an earlier keyword is a prefix of its own: written as a code
+    bool extended = false; // an earlier keyword begins with its own, so what follows matters
+};
+
+constexpr std::array<token_facts, 256> tokens = [] {
+    std::array<token_facts, 256> t{};
+    for (unsigned b = basic::token_first; b <= basic::token_last; ++b) {
+        const std::string_view k = keyword(static_cast<std::uint8_t>(b));
+        t[b].text = text_of(k);
+        for (unsigned e = basic::token_first; e < b; ++e) {
+            const std::string_view w = keyword(static_cast<std::uint8_t>(e));
+            t[b].blocked = t[b].blocked || k.starts_with(w);
+            t[b].extended = t[b].extended || w.starts_with(k);
+        }
+    }
+    return t;
+}();
+
+// How a character of the listing can begin a keyword: not at all, always (a keyword of that one
+// character, or '?'), or depending on what follows it.
+enum class start : std::uint8_t { never, always, maybe };
+
+constexpr std::array<start, 256> starts = [] {
+    std::array<start, 256> t{};
+    t['?'] = start::always;
+    for (const std::string_view w : basic::keywords) {
+        auto& s = t[static_cast<std::uint8_t>(w[0])];
+        if (w.size() == 1)
+            s = start::always;
+        else if (s == start::never)
+            s = start::maybe;
+    }
+    return t;
+}();
+
+// The states of the walk through a line, the tokeniser's own.
+enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
+
+// What an element does besides being written: nothing, a move to another state (the state with
+// the top bit set), or a look at what follows.
+enum step : std::uint8_t {
+    stay = 0,
+    quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
+    // The others have the top bit set, so that eight of them are tested with one or.
+    to_outside = 0x80 | outside,
+    to_data = 0x80 | data,
+    to_rem = 0x80 | rem,
+    after_token = 0x88,    // a keyword that a longer one begins with: what follows may need a code
+    may_be_keyword = 0x89, // a plain character that begins a keyword if the right text follows
+    end_of_line = 0x8A,    // the terminator, written as the newline
+};
+
+// The state a '"' leads to from each state; within a rem it is a character like any other.
+constexpr std::array<std::uint8_t, states> partner = {quoted, outside, data_quoted, data, rem};
+
+// For each state, each byte as it is written there and what it does; and the plain form of
+// each character.
+struct walk_table {
+    // For each state, its own 256 entries and then its partner's, so that a string's quote
+    // picks the table of each byte by one more index bit.
+    std::array<std::array<shown, 512>, states> in;
+    std::array<std::uint8_t, 256> plain; // the plain form, or 0
+};
+
+shown with_step(shown s, step st) {
+    s[step_at] = st;
+    return s;
+}
+
+walk_table make_walk(letters l) {
+    walk_table t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::uint8_t c = plain_character(byte, l);
+        t.plain[b] = c;
+        const shown character =
+            c != 0 ? text_of(std::string_view(reinterpret_cast<const char*>(&c), 1))
+                   : named_code(byte);
+        t.in[quoted][b] = with_step(character, b == '"' ? quote : stay);
+        t.in[data][b] = with_step(character, b == '"' ? quote : b == ':' ? to_outside : stay);
+        t.in[data_quoted][b] = with_step(character, b == '"' ? quote : stay);
+        t.in[rem][b] = character;
+        shown& out = t.in[outside][b];
+        if (basic::is_token(byte)) {
+            const token_facts& f = tokens[b];
+            out = f.blocked         ? hex_code(byte)
+                  : f.extended      ? with_step(f.text, after_token)
+                  : b == token_rem  ? with_step(f.text, to_rem)
+                  : b == token_data ? with_step(f.text, to_data)
+                                    : f.text;
+        } else if (c == 0) {
+            out = character;
+        } else if (c == '"') {
+            out = with_step(character, quote);
+        } else if (starts[c] == start::always) {
+            out = hex_code(byte);
+        } else if (starts[c] == start::maybe) {
+            out = with_step(character, may_be_keyword);
+        } else {
+            out = character;
+        }
+    }
+    for (auto& state : t.in)
+        state[0] = with_step(text_of("\n"), end_of_line);
+    for (std::size_t w = 0; w < states; ++w)
+        std::copy_n(t.in[partner[w]].begin(), 256, t.in[w].begin() + 256);
+    return t;
+}
+
+// Each table is made the first time it is asked for; a run makes only the one it uses.
+const walk_table& walk(letters l) {
+    if (l == letters::plain) {
+        static const walk_table plain = make_walk(letters::plain);
+        return plain;
+    }
+    static const walk_table shifted = make_walk(letters::shifted);
+    return shifted;
+}
+
+// The text a stretch of a line would read as if written without codes, as far as it could
+// still be part of a keyword: tokens as their keywords (none behind a rem or data), characters
+// with a plain form as themselves, and nothing from the first character without one, or the
+// first '"'. At most max_ahead characters.
+constexpr std::size_t max_ahead = 8;
+struct ahead_text {
+    std::array<char, max_ahead> text{};
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view view() const { return {text.data(), size}; }
+};
+
+ahead_text read_ahead(std::span<const std::uint8_t> rest, const walk_table& chars) {
+    ahead_text a;
+    bool tokens_read = true;
+    for (const std::uint8_t b : rest) {
+        if (a.size == max_ahead)
+            break;
+        if (basic::is_token(b) && tokens_read) {
+            const std::string_view k = keyword(b);
+            for (const char c : k) {
+                if (a.size == max_ahead)
+                    break;
+                a.text[a.size++] = c;
+            }
+            tokens_read = b != token_rem && b != token_data;
+            continue;
+        }
+        const std::uint8_t c = chars.plain[b];
+        if (c == 0 || c == '"')
+            break;
+        a.text[a.size++] = static_cast<char>(c);
+    }
+    return a;
+}
+
+// True when text begins with prefix; no call for these few bytes.
+bool begins_with(std::string_view text, std::string_view prefix) {
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        if (text[k] != prefix[k])
+            return false;
+    return true;
+}
+
+// For each token, what follows its keyword in the keywords of earlier tokens that begin with
+// it ("to" and "sub" for go): the texts that must not follow it in a listing.
+constexpr std::size_t max_longer = 4;
+struct longer_list {
+    std::array<std::string_view, max_longer> rest{};
+    std::size_t count = 0;
+};
+constexpr std::array<longer_list, 256> longer = [] {
+    std::array<longer_list, 256> t{};
+    for (unsigned b = basic::token_first; b <= basic::token_last; ++b) {
+        const std::string_view k = keyword(static_cast<std::uint8_t>(b));
+        for (unsigned e = basic::token_first; e < b; ++e) {
+            const std::string_view w = keyword(static_cast<std::uint8_t>(e));
+            if (w.size() > k.size() && w.starts_with(k))
+                t[b].rest[t[b].count++] = w.substr(k.size());
+        }
+    }
+    return t;
+}();
+static_assert(std::all_of(longer.begin(), longer.end(),
+                          [](const longer_list& l) { return l.count < max_longer; }));
+
+// True when the keyword of an earlier token than this one begins with its keyword and goes
+// on as ahead does.
+bool reads_keyword(std::uint8_t token, std::string_view ahead) {
+    const longer_list& l = longer[token];
+    for (std::size_t k = 0; k < l.count; ++k)
+        if (begins_with(ahead, l.rest[k]))
+            return true;
+    return false;
+}
+
+// For each first character, the tokens whose keywords begin with it.
+struct first_list {
+    std::array<std::uint8_t, 12> tokens{};
+    std::size_t count = 0;
+};
+constexpr std::array<first_list, 128> by_first = [] {
+    std::array<first_list, 128> t{};
+    for (unsigned b = basic::token_first; b <= basic::token_last; ++b) {
+        auto& f = t[static_cast<std::uint8_t>(keyword(static_cast<std::uint8_t>(b))[0])];
+        f.tokens[f.count++] = static_cast<std::uint8_t>(b);
+    }
+    return t;
+}();
+
+// True when a keyword begins with the character c and goes on as ahead.
+bool begins_keyword(std::uint8_t c, std::string_view ahead) {
+    const first_list& f = by_first[c & 0x7F];
+    for (std::size_t k = 0; k < f.count; ++k) {
+        const std::string_view w = keyword(f.tokens[k]);
+        if (begins_with(ahead, w.substr(1)))
+            return true;
+    }
+    return false;
+}
+
+// The flags of ulk::zero_bytes, one bit for each byte in memory order.
+unsigned gather(ulk::word flags) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // One bit at the bottom of each byte; the product sums them, shifted into place, in
+        // the top byte.
+        return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
+    } else {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            bits |= static_cast<unsigned>(flags >> (8 * (7 - k) + 7) & 1u) << k;
+        return bits;
+    }
+}
+
+unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
+    return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
+}
+
+std::size_t store_number(std::uint8_t* out, unsigned value) {
+    const std::size_t digits = value >= 10000  ? 5
+                               : value >= 1000 ? 4
+                               : value >= 100  ? 3
+                               : value >= 10   ? 2
+                                               : 1;
+    out[digits] = ' ';
+    for (std::size_t k = digits; k > 0; --k) {
+        out[k - 1] = static_cast<std::uint8_t>('0' + value % 10);
+        value /= 10;
+    }
+    return digits + 1;
+}
+
+} // namespace
+
+lister::lister(ulk::byte_sink& out, letters l, std::size_t out_capacity)
+    : out_(out), letters_(l), capacity_(std::max<std::size_t>(out_capacity, 1)),
+      buf_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + slack)) {}
+
+void lister::flush() {
+    if (fill_ != 0 && error_ == 0)
+        error_ = out_.write(std::span<const std::uint8_t>(buf_.get(), fill_));
+    fill_ = 0;
+}
+
+void lister::hold(std::span<const std::uint8_t> rest) {
+    // run() leaves at most look_ahead bytes of a line's text, and no header bytes, unless the
+    // listing has ended.
+    carry_size_ = std::min(rest.size(), carry_.size());
+    std::copy_n(rest.begin(), carry_size_, carry_.begin());
+}
+
+bool lister::feed(std::span<const std::uint8_t> bytes) {
+    if (state_ == state::end || error_ != 0)
+        return false;
+    std::size_t from = 0;
+    if (carry_size_ != 0) {
+        // The bytes held back, with enough of the new ones behind them to look ahead.
+        std::array<std::uint8_t, 3 * look_ahead> joint{};
+        const std::size_t held = carry_size_;
+        const std::size_t joined = std::min(bytes.size(), joint.size() - held);
+        std::copy_n(carry_.begin(), held, joint.begin());
+        std::copy_n(bytes.begin(), joined, joint.begin() + static_cast<std::ptrdiff_t>(held));
+        const auto both = std::span<const std::uint8_t>(joint).first(held + joined);
+        const std::size_t used = run(both, false);
+        if (state_ == state::end || error_ != 0)
+            return false;
+        if (joined == bytes.size()) {
+            hold(both.subspan(used));
+            return true;
+        }
+        from = used - held; // at least held: run() leaves fewer than look_ahead bytes
+    }
+    const std::size_t used = from + run(bytes.subspan(from), false);
+    hold(bytes.subspan(used));
+    return state_ != state::end && error_ == 0;
+}
+
+bool lister::finish() {
+    if (!finished_) {
+        finished_ = true;
+        if (state_ != state::end && error_ == 0) {
+            const std::array<std::uint8_t, look_ahead> rest = carry_;
+            (void)run(std::span<const std::uint8_t>(rest).first(carry_size_), true);
+            carry_size_ = 0;
+            // A line cut within its text is ended as if its terminator had been read.
+            if (state_ == state::text) {
+                if (fill_ >= capacity_)
+                    flush();
+                buf_[fill_++] = '\n';
+            }
+        }
+        state_ = state::end;
+        flush();
+    }
+    return error_ == 0;
+}
+
+// Lists from the start of data on: header fields as far as they go, the text of lines only
+// where look_ahead bytes follow (or at the end of the input, with last). Returns the bytes used.
+std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
+    static_assert(look_ahead > max_ahead && slack >= 8 * piece + 2 * piece);
+    const walk_table& table = walk(letters_);
+    const std::array<shown, 256>& hex = hex_codes();
+    const std::size_t n = data.size();
+    const std::size_t limit = last ? n : n > look_ahead ? n - look_ahead : 0;
+    std::uint8_t* const base = buf_.get();
+    std::size_t fill = fill_;
+    std::uint8_t w = where_;
+    const shown* in = table.in[w].data();
+    std::size_t i = 0;
+    while (error_ == 0) {
+        if (fill >= capacity_) {
+            fill_ = fill;
+            flush();
+            fill = 0;
+            continue;
+        }
+        if (state_ == state::text) {
+            bool line_ended = false;
+            // As far as the buffer's capacity goes: no element writes more than two pieces (a
+            // token and the code forced behind it).
+            const std::size_t stop =
+                std::min(limit, i + std::max<std::size_t>((capacity_ - fill) / (2 * piece), 1));
+            while (i < stop) {
+                std::uint8_t b = 0;
+                const shown* e = nullptr;
+                if (stop - i >= 8) {
+                    // Eight elements at a time, all written, each from the table of the state it
+                    // stands in: the quotes among them switch between a state and its partner.
+                    // When one of them does more than that, the text is taken back to just
+                    // behind it.
+                    const ulk::word eight = ulk::load_word(data, i);
+                    // Bit k: element k is a quote; then: a string is open at element k.
+                    const unsigned quotes =
+                        w == rem ? 0u : gather(ulk::zero_bytes(eight ^ ('"' * ulk::ones)));
+                    unsigned open = quotes << 1;
+                    open ^= open << 1;
+                    open ^= open << 2;
+                    open ^= open << 4;
+                    const std::size_t start = fill;
+                    std::uint8_t steps = 0;
+                    if (quotes == 0) {
+                        // No string opens or closes among them: one table for all eight.
+                        for (std::size_t k = 0; k < 8; ++k) {
+                            const shown& x = in[data[i + k]];
+                            std::memcpy(base + fill, x.data(), piece);
+                            fill += x[len_at];
+                            steps |= x[step_at];
+                        }
+                    } else {
+                        for (std::size_t k = 0; k < 8; ++k) {
+                            const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
+                            std::memcpy(base + fill, x.data(), piece);
+                            fill += x[len_at];
+                            steps |= x[step_at];
+                        }
+                    }
+                    if ((steps & 0x80) == 0) {
+                        if ((std::popcount(quotes) & 1) != 0) {
+                            w = partner[w];
+                            in = table.in[w].data();
+                        }
+                        i += 8;
+                        continue;
+                    }
+                    // Back to the first element that does more, written again alone.
+                    fill = start;
+                    std::size_t k = 0;
+                    for (;; ++k) {
+                        const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
+                        if ((x[step_at] & 0x80) != 0)
+                            break;
+                        fill += x[len_at];
+                    }
+                    if ((open >> k & 1u) != 0) {
+                        w = partner[w];
+                        in = table.in[w].data();
+                    }
+                    b = data[i + k];
+                    e = &in[b];
+                    i += k + 1;
+                    std::memcpy(base + fill, e->data(), piece);
+                    fill += (*e)[len_at];
+                } else {
+                    b = data[i++];
+                    e = &in[b];
+                    std::memcpy(base + fill, e->data(), piece);
+                    fill += (*e)[len_at];
+                }
+                const std::uint8_t st = (*e)[step_at];
+                if (st == stay)
+                    continue;
+                if (st == end_of_line) {
+                    line_ended = true;
+                    break;
+                }
+                if (st == quote) {
+                    w = partner[w];
+                    in = table.in[w].data();
+                } else if (st <= to_rem) {
+                    w = static_cast<std::uint8_t>(st & 0x7F);
+                    in = table.in[w].data();
+                } else if (st == may_be_keyword) {
+                    if (begins_keyword(table.plain[b], read_ahead(data.subspan(i), table).view())) {
+                        fill -= 1;
+                        std::memcpy(base + fill, hex[b].data(), piece);
+                        fill += hex[b][len_at];
+                    }
+                } else if (reads_keyword(b, read_ahead(data.subspan(i), table).view())) {
+                    // The next element as a code, which changes no state.
+                    const std::uint8_t next = data[i++];
+                    std::memcpy(base + fill, hex[next].data(), piece);
+                    fill += hex[next][len_at];
+                }
+            }
+            if (line_ended) {
+                w = outside;
+                in = table.in[w].data();
+                state_ = state::link_lo;
+            } else if (i >= limit) {
+                break;
+            }
+            continue;
+        }
+        if (state_ == state::link_lo && n - i >= 4) {
+            // A link and a line number whole in the data: taken at once.
+            if (data[i] == 0 && data[i + 1] == 0) {
+                state_ = state::end;
+                i += 2;
+                break;
+            }
+            fill += store_number(base + fill, u16le(data[i + 2], data[i + 3]));
+            state_ = state::text;
+            i += 4;
+            continue;
+        }
+        if (i >= n || state_ == state::end)
+            break;
+        const std::uint8_t b = data[i++];
+        switch (state_) {
+        case state::load_lo:
+            state_ = state::load_hi;
+            break;
+        case state::load_hi:
+            state_ = state::link_lo;
+            break;
+        case state::link_lo:
+            low_ = b;
+            state_ = state::link_hi;
+            break;
+        case state::link_hi:
+            // Only a link of zero matters; any other value means a line follows.
+            state_ = (low_ == 0 && b == 0) ? state::end : state::number_lo;
+            break;
+        case state::number_lo:
+            low_ = b;
+            state_ = state::number_hi;
+            break;
+        case state::number_hi:
+            fill += store_number(base + fill, u16le(low_, b));
+            state_ = state::text;
+            break;
+        case state::text:
+        case state::end:
+            break;
+        }
+    }
+    fill_ = fill;
+    where_ = w;
+    return i;
+}
+
+std::vector<std::uint8_t> list_program(std::span<const std::uint8_t> program, letters l) {
+    std::vector<std::uint8_t> text;
+    ulk::vector_sink sink(text);
+    lister li(sink, l);
+    (void)li.feed(program);
+    (void)li.finish();
+    return text;
+}
+
+} // namespace atkel

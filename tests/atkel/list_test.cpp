@@ -1,0 +1,425 @@
+// atkel -l: the listing of any program tokenises back to that program, codes where plain text
+// would not bring a byte back, and lekta's listing wherever none is needed.
+#include "atkel/codes.hpp"
+#include "atkel/list.hpp"
+#include "atkel/tokenise.hpp"
+#include "lekta/list.hpp"
+
+#include "basic_text.hpp"
+#include "program_bytes.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using atkel::letters;
+using atkel::problem_kind;
+
+bytes as_bytes(std::string_view s) {
+    return bytes(s.begin(), s.end());
+}
+
+std::string as_text(const bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// A program of one line, number 10, with the given text.
+bytes one_line(const bytes& text, std::uint16_t load = atkel::default_load) {
+    const testsupport::program_line line{10, text};
+    return testsupport::linked_program(std::span(&line, 1), load);
+}
+
+std::string listed(const bytes& program, letters l = letters::plain) {
+    return as_text(atkel::list_program(program, l));
+}
+
+std::string lekta_listing(std::span<const std::uint8_t> program) {
+    ulk::string_sink out;
+    lekta::lister li(out, 4096);
+    (void)li.feed(program);
+    (void)li.finish();
+    return out.text;
+}
+
+// The listing's line, and the text read back to the very bytes.
+TEST(List, Lines) {
+    const struct row {
+        const char* what;
+        bytes text;
+        std::string want;
+        letters style = letters::plain;
+    } rows[] = {
+        {"a string that clears the screen and turns white",
+         {0x99, 0x22, 0x93, 0x05, 0x48, 0x49, 0x22},
+         "print\"{clr}{wht}HI\""},
+        {"the same byte outside quotes is load", {0x93, 0x22, 0x93}, "load\"{clr}"},
+        {"a question mark held as a character", {0x3F, 0x41}, "{$3f}A"},
+        {"letters that would read as atn", {0x61, 0x74, 0x6E}, "{$61}tn"},
+        {"input and a # character", {0x85, 0x23, 0x31}, "input{$23}1"},
+        {"input# itself", {0x84, 0x31}, "input#1"},
+        {"print and a # character", {0x99, 0x23}, "print{$23}"},
+        {"go and to", {0xCB, 0xA4, 0x31}, "go{$a4}1"},
+        {"go and the letters sub", {0xCB, 0x73, 0x75, 0x62}, "go{$73}ub"},
+        {"go and the letters s u", {0xCB, 0x73, 0x75}, "gosu"},
+        {"go with a space and to", {0xCB, 0x20, 0xA4}, "go to"},
+        {"a + held as a character", {0x41, 0x2B, 0x31}, "A{$2b}1"},
+        {"= held as a character", {0x3D}, "{$3d}"},
+        {"f before the token or", {0x66, 0xB0}, "{$66}or"},
+        {"a letter that begins no keyword", {0x78, 0x79, 0x7A}, "xyz"},
+        {"lower-case letters that form no keyword", {0x62, 0x61, 0x6B, 0x65}, "bake"},
+        {"the braces and their neighbours",
+         {0x22, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x22},
+         "\"{$7b}{$7c}{$7d}{$7e}{$7f}\""},
+        {"a code outside quotes", {0x99, 0x12, 0x41}, "print{rvon}A"},
+        {"graphics in a string",
+         {0x22, 0xA0, 0xA1, 0xBF, 0xC0, 0xC1, 0xDA, 0xDB, 0xDF, 0xE0, 0xFF},
+         "\"{shift-space}{cbm-k}{cbm-b}{shift-*}{shift-a}{shift-z}{shift-+}{cbm-*}{$e0}{$ff}"},
+        {"tokens inside quotes are characters",
+         {0x22, 0x99, 0x85, 0xCB, 0x22, 0x99},
+         "\"{lgrn}{f1}{shift-k}\"print"},
+        {"rem keeps letters and names codes",
+         {0x8F, 0x20, 0x61, 0x74, 0x6E, 0x3F, 0x93, 0x99},
+         "rem atn?{clr}{lgrn}"},
+        {"data up to a colon",
+         {0x83, 0x61, 0x74, 0x6E, 0x2C, 0x93, 0x3A, 0x99},
+         "dataatn,{clr}:print"},
+        {"data with a colon in quotes",
+         {0x83, 0x22, 0x3A, 0x93, 0x22, 0x3A, 0x93},
+         "data\":{clr}\":load"},
+        {"a quote inside rem", {0x8F, 0x22, 0x93}, "rem\"{clr}"},
+        {"control codes below the space", {0x01, 0x0D, 0x0A, 0x1B}, "{$01}{$0d}{$0a}{$1b}"},
+        {"bytes above the tokens, outside", {0xCC, 0xFE}, "{shift-l}{$fe}"},
+        {"shifted style: letters",
+         {0x22, 0x48, 0x49, 0xC8, 0xC9, 0x68, 0x22},
+         "\"hiHI{$68}\"",
+         letters::shifted},
+        {"shifted style: letters that spell get", {0x47, 0x45, 0x54}, "{$47}et", letters::shifted},
+        {"shifted style: letters that spell print",
+         {0x50, 0x52, 0x49, 0x4E, 0x54},
+         "{$50}r{$49}nt",
+         letters::shifted},
+        {"shifted style: keywords stay lower case",
+         {0x99, 0x41, 0xCC},
+         "printaL",
+         letters::shifted},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bytes program = one_line(r.text);
+        EXPECT_EQ(listed(program, r.style), "10 " + r.want + "\n");
+        const auto back =
+            atkel::tokenise_text(as_bytes("10 " + r.want + "\n"), atkel::default_load, r.style);
+        ASSERT_TRUE(back.ok);
+        EXPECT_EQ(back.program, program);
+    }
+}
+
+// Every byte with a name is listed by it inside quotes, and every name read brings it back.
+TEST(List, EveryName) {
+    for (unsigned b = 1; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const std::string name(atkel::code_name(byte));
+        const bool plain = b >= 0x20 && b <= 0x7A;
+        if (plain) {
+            EXPECT_TRUE(name.empty()) << b;
+            continue;
+        }
+        const std::string want = name.empty() ? "" : "{" + name + "}";
+        const std::string line = listed(one_line({0x22, byte}));
+        if (!name.empty())
+            EXPECT_EQ(line, "10 \"" + want + "\n") << b;
+        else
+            EXPECT_EQ(line.substr(4, 2), "{$") << b;
+    }
+}
+
+// Every name read, in upper case as written by some tools, brings back its byte through the
+// tokeniser, inside quotes and outside.
+TEST(Codes, EverySpelling) {
+    const struct row {
+        const char* name;
+        std::uint8_t byte;
+    } rows[] = {
+        {"STOP", 0x03},     {"WHT", 0x05},          {"WHITE", 0x05},       {"DISH", 0x08},
+        {"ENSH", 0x09},     {"SWLC", 0x0E},         {"LOWER CASE", 0x0E},  {"DOWN", 0x11},
+        {"RVON", 0x12},     {"RVS ON", 0x12},       {"REVERSE ON", 0x12},  {"RVSON", 0x12},
+        {"HOME", 0x13},     {"DEL", 0x14},          {"DELETE", 0x14},      {"RED", 0x1C},
+        {"RGHT", 0x1D},     {"RIGHT", 0x1D},        {"GRN", 0x1E},         {"GREEN", 0x1E},
+        {"BLU", 0x1F},      {"BLUE", 0x1F},         {"ORNG", 0x81},        {"ORANGE", 0x81},
+        {"F1", 0x85},       {"F3", 0x86},           {"F5", 0x87},          {"F7", 0x88},
+        {"F2", 0x89},       {"F4", 0x8A},           {"F6", 0x8B},          {"F8", 0x8C},
+        {"SRET", 0x8D},     {"SHIFT RETURN", 0x8D}, {"SWUC", 0x8E},        {"UPPER CASE", 0x8E},
+        {"BLK", 0x90},      {"BLACK", 0x90},        {"UP", 0x91},          {"RVOF", 0x92},
+        {"RVS OFF", 0x92},  {"REVERSE OFF", 0x92},  {"RVSOFF", 0x92},      {"CLR", 0x93},
+        {"CLEAR", 0x93},    {"INST", 0x94},         {"INSERT", 0x94},      {"BRN", 0x95},
+        {"BROWN", 0x95},    {"LRED", 0x96},         {"PINK", 0x96},        {"LT.RED", 0x96},
+        {"GRY1", 0x97},     {"DARK GRAY", 0x97},    {"GREY1", 0x97},       {"GRY2", 0x98},
+        {"GRAY", 0x98},     {"GREY2", 0x98},        {"LGRN", 0x99},        {"LIGHT GREEN", 0x99},
+        {"LT GREEN", 0x99}, {"LBLU", 0x9A},         {"LIGHT BLUE", 0x9A},  {"LT BLUE", 0x9A},
+        {"GRY3", 0x9B},     {"LIGHT GRAY", 0x9B},   {"GREY3", 0x9B},       {"PUR", 0x9C},
+        {"PURPLE", 0x9C},   {"LEFT", 0x9D},         {"YEL", 0x9E},         {"YELLOW", 0x9E},
+        {"CYN", 0x9F},      {"CYAN", 0x9F},         {"SHIFT-SPACE", 0xA0}, {"CBM-K", 0xA1},
+        {"CBM-@", 0xA4},    {"CBM-+", 0xA6},        {"CBM-POUND", 0xA8},   {"SHIFT-POUND", 0xA9},
+        {"CBM-B", 0xBF},    {"SHIFT-@", 0xBA},      {"SHIFT-*", 0xC0},     {"SHIFT-A", 0xC1},
+        {"SHIFT-Z", 0xDA},  {"SHIFT-+", 0xDB},      {"CBM--", 0xDC},       {"SHIFT--", 0xDD},
+        {"SHIFT-^", 0xDE},  {"CBM-*", 0xDF},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bytes out;
+        const std::string text = std::string("{") + r.name + "}\"{" + r.name + "}";
+        ASSERT_TRUE(atkel::tokenise_line(as_bytes(text), out).ok());
+        EXPECT_EQ(out, (bytes{r.byte, 0x22, r.byte}));
+    }
+    // And every name the lister writes reads back, in whatever case.
+    for (unsigned b = 1; b < 256; ++b) {
+        std::string name(atkel::code_name(static_cast<std::uint8_t>(b)));
+        if (name.empty())
+            continue;
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        const auto v = atkel::read_code(name);
+        EXPECT_EQ(v.what, atkel::code_value::kind::bytes) << name;
+        EXPECT_EQ(v.byte, b) << name;
+    }
+}
+
+// The text of a code between braces: every spelling, case, number and count.
+TEST(Codes, Read) {
+    using kind = atkel::code_value::kind;
+    const struct row {
+        const char* inside;
+        kind what;
+        unsigned byte, count;
+    } rows[] = {
+        {"clr", kind::bytes, 0x93, 1},
+        {"CLR", kind::bytes, 0x93, 1},
+        {"Clear", kind::bytes, 0x93, 1},
+        {"rvs on", kind::bytes, 0x12, 1},
+        {"reverse on", kind::bytes, 0x12, 1},
+        {"RVSON", kind::bytes, 0x12, 1},
+        {"rvs off", kind::bytes, 0x92, 1},
+        {"lower case", kind::bytes, 0x0E, 1},
+        {"upper case", kind::bytes, 0x8E, 1},
+        {"shift return", kind::bytes, 0x8D, 1},
+        {"lt.red", kind::bytes, 0x96, 1},
+        {"pink", kind::bytes, 0x96, 1},
+        {"dark gray", kind::bytes, 0x97, 1},
+        {"grey2", kind::bytes, 0x98, 1},
+        {"lt green", kind::bytes, 0x99, 1},
+        {"light blue", kind::bytes, 0x9A, 1},
+        {"light gray", kind::bytes, 0x9B, 1},
+        {"f8", kind::bytes, 0x8C, 1},
+        {"white", kind::bytes, 0x05, 1},
+        {"delete", kind::bytes, 0x14, 1},
+        {"SHIFT-SPACE", kind::bytes, 0xA0, 1},
+        {"cbm-pound", kind::bytes, 0xA8, 1},
+        {"Shift-Pound", kind::bytes, 0xA9, 1},
+        {"shift-*", kind::bytes, 0xC0, 1},
+        {"cbm-*", kind::bytes, 0xDF, 1},
+        {"cbm--", kind::bytes, 0xDC, 1},
+        {"shift--", kind::bytes, 0xDD, 1},
+        {"shift-q", kind::bytes, 0xD1, 1},
+        {"$7b", kind::bytes, 0x7B, 1},
+        {"$A0", kind::bytes, 0xA0, 1},
+        {"$5", kind::bytes, 0x05, 1},
+        {"147", kind::bytes, 147, 1},
+        {"255", kind::bytes, 255, 1},
+        {"down*3", kind::bytes, 0x11, 3},
+        {"3 down", kind::bytes, 0x11, 3},
+        {"$a0*3", kind::bytes, 0xA0, 3},
+        {"cbm-**2", kind::bytes, 0xDF, 2},
+        {"2 cbm-*", kind::bytes, 0xDF, 2},
+        {"rvs on*255", kind::bytes, 0x12, 255},
+        {"2 rvs on", kind::bytes, 0x12, 2},
+        {"147*2", kind::bytes, 147, 2},
+        {"$00", kind::nul, 0, 1},
+        {"0", kind::nul, 0, 1},
+        {"0*5", kind::nul, 0, 5},
+        {"down*0", kind::unknown, 0, 0},
+        {"down*256", kind::unknown, 0, 0},
+        {"0 down", kind::unknown, 0, 0},
+        {"256", kind::unknown, 0, 0},
+        {"$100", kind::unknown, 0, 0},
+        {"$", kind::unknown, 0, 0},
+        {"$g0", kind::unknown, 0, 0},
+        {"", kind::unknown, 0, 0},
+        {"bogus", kind::unknown, 0, 0},
+        {"rvson ", kind::unknown, 0, 0},
+        {"rvs  on", kind::unknown, 0, 0},
+        {"down*", kind::unknown, 0, 0},
+        {"down*x", kind::unknown, 0, 0},
+        {"*3", kind::unknown, 0, 0},
+        {"3  down", kind::unknown, 0, 0},
+        {"1000", kind::unknown, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.inside);
+        const auto v = atkel::read_code(r.inside);
+        EXPECT_EQ(v.what, r.what);
+        if (r.what != kind::unknown) {
+            EXPECT_EQ(v.byte, r.byte);
+            EXPECT_EQ(v.count, r.count);
+        }
+    }
+}
+
+// Codes in the tokeniser: the bytes they stand for, and the walk's state left as it was.
+TEST(Codes, Tokenise) {
+    const struct row {
+        const char* what;
+        std::string text;
+        bytes want;
+        letters style = letters::plain;
+    } rows[] = {
+        {"a count", "\"{down*3}{2 up}", {0x22, 0x11, 0x11, 0x11, 0x91, 0x91}},
+        {"a quote code opens no string", "{$22}print", {0x22, 0x99}},
+        {"a quote code closes none", "\"{$22}print", {0x22, 0x22, 0x70, 0x72, 0x69, 0x6E, 0x74}},
+        {"a colon code ends no data", "data{$3a}print", {0x83, 0x3A, 0x70, 0x72, 0x69, 0x6E, 0x74}},
+        {"a rem code starts no rem", "{$8f}print", {0x8F, 0x99}},
+        {"a code inside rem", "rem{clr}x", {0x8F, 0x93, 0x78}},
+        {"a code breaks a keyword", "pr{$69}nt", {0x70, 0x72, 0x69, 0x6E, 0x74}},
+        {"a token as a code", "go{$a4}", {0xCB, 0xA4}},
+        {"a stray closing brace", "}", {0x7D}},
+        {"shifted style: letters", "\"aZ\"", {0x22, 0x41, 0xDA, 0x22}, letters::shifted},
+        {"shifted style: keywords", "print a", {0x99, 0x20, 0x41}, letters::shifted},
+        {"shifted style: rem", "rem aB{$61}", {0x8F, 0x20, 0x41, 0xC2, 0x61}, letters::shifted},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        bytes out;
+        const auto status = atkel::tokenise_line(as_bytes(r.text), out, r.style);
+        EXPECT_TRUE(status.ok());
+        EXPECT_EQ(out, r.want);
+    }
+}
+
+// Every error of a code: the line it is on, its text, and no program.
+TEST(Codes, Errors) {
+    const struct row {
+        const char* what;
+        std::string text;
+        problem_kind kind;
+        std::size_t line;
+        std::string code;
+    } rows[] = {
+        {"an unknown name", "10 print\"{bogus}\"\n", problem_kind::unknown_code, 1, "{bogus}"},
+        {"a count of 0", "10 ?\n20 \"{down*0}\n", problem_kind::unknown_code, 2, "{down*0}"},
+        {"a count above 255", "10 {256 down}\n", problem_kind::unknown_code, 1, "{256 down}"},
+        {"a byte above 255", "10 {$1ff}\n", problem_kind::unknown_code, 1, "{$1ff}"},
+        {"no closing brace on the line", "10 {clr\n20 }\n", problem_kind::unclosed_code, 1, ""},
+        {"a code for 0", "10 rem {$00}\n", problem_kind::nul_byte, 1, ""},
+        {"a decimal code for 0", "10 data {0}\n", problem_kind::nul_byte, 1, ""},
+        {"an empty code", "5 x\n10 {}\n", problem_kind::unknown_code, 2, "{}"},
+        {"a code among good ones", "10 {clr}{cler}{clr}\n", problem_kind::unknown_code, 1,
+         "{cler}"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto t = atkel::tokenise_text(as_bytes(r.text));
+        EXPECT_FALSE(t.ok);
+        EXPECT_TRUE(t.program.empty());
+        ASSERT_EQ(t.problems.size(), 1u);
+        EXPECT_EQ(t.problems[0].kind, r.kind);
+        EXPECT_EQ(t.problems[0].line, r.line);
+        EXPECT_EQ(t.problems[0].code, r.code);
+    }
+}
+
+// Counts cannot grow a program past memory: the line is cut off and the program is too big.
+TEST(Codes, CountsStayInMemory) {
+    std::string text = "10 ";
+    for (int i = 0; i < 300; ++i)
+        text += "{255 down}";
+    text += "\n";
+    const auto t = atkel::tokenise_text(as_bytes(text));
+    EXPECT_FALSE(t.ok);
+    ASSERT_EQ(t.problems.size(), 1u);
+    EXPECT_EQ(t.problems[0].kind, problem_kind::too_big);
+}
+
+constexpr std::uint16_t loads[] = {0x0801, 0x0401, 0x1001, 0x1C01, 0x0000, 0xC000};
+
+// Any program the computer could have saved lists to a text that tokenises back to it, in both
+// letter styles, and the lister fed in pieces (and handing on small blocks) writes what it
+// writes whole.
+TEST(List, RoundTripAnyBytes) {
+    std::mt19937 rng(20);
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint16_t load = loads[static_cast<std::size_t>(i) % std::size(loads)];
+        const bytes program = testsupport::random_program(rng, 12, 60, load);
+        for (const letters style : {letters::plain, letters::shifted}) {
+            const bytes text = atkel::list_program(program, style);
+            ASSERT_TRUE(std::all_of(text.begin(), text.end(), [](std::uint8_t c) {
+                return c == '\n' || (c >= 0x20 && c <= 0x7E);
+            })) << as_text(text);
+            const auto back = atkel::tokenise_text(text, load, style);
+            ASSERT_TRUE(back.ok) << as_text(text);
+            ASSERT_EQ(back.program, program) << as_text(text);
+            if (i % 4 != 0)
+                continue;
+
+            bytes pieces;
+            ulk::vector_sink sink(pieces);
+            atkel::lister li(sink, style, 1 + static_cast<std::size_t>(i) % 50);
+            const std::size_t piece = 1 + static_cast<std::size_t>(i) % 9;
+            for (std::size_t at = 0; at < program.size(); at += piece)
+                if (!li.feed(std::span(program).subspan(at, std::min(piece, program.size() - at))))
+                    break;
+            ASSERT_TRUE(li.finish());
+            ASSERT_EQ(pieces, text);
+        }
+    }
+}
+
+// A program of keywords and characters from the space to 'z' that need no code lists as lekta
+// lists it, and so does every file cut short from it.
+TEST(List, PlainProgramsAsLekta) {
+    std::mt19937 rng(41);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string typed = testsupport::random_typed_program(rng, 1 + rng() % 200, false);
+        const auto t = atkel::tokenise_text(as_bytes(typed));
+        ASSERT_TRUE(t.ok);
+        // Only programs whose characters are all from 0x20 to 0x7A, '{' and beyond left out.
+        const std::string want = lekta_listing(t.program);
+        if (!std::all_of(want.begin(), want.end(),
+                         [](char c) { return c == '\n' || (c >= 0x20 && c <= 0x7A && c != '{'); }))
+            continue;
+        ASSERT_EQ(listed(t.program), want) << typed;
+        if (i % 10 == 0)
+            for (std::size_t cut = 0; cut < t.program.size(); ++cut) {
+                const auto part = std::span(t.program).first(cut);
+                ASSERT_EQ(as_text(atkel::list_program(part)), lekta_listing(part)) << cut;
+            }
+    }
+}
+
+// A file cut short anywhere, or with bytes of any kind, lists without a fault: up to its last
+// line, whole or partial.
+TEST(List, CutShort) {
+    const bytes program = one_line({0x99, 0x22, 0x93, 0x22});
+    const struct row {
+        std::size_t size;
+        std::string want;
+    } rows[] = {
+        {0, ""},
+        {1, ""},
+        {2, ""},
+        {3, ""},
+        {5, ""},
+        {6, "10 \n"},
+        {7, "10 print\n"},
+        {9, "10 print\"{clr}\n"},
+        {11, "10 print\"{clr}\"\n"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(as_text(atkel::list_program(std::span(program).first(r.size))), r.want) << r.size;
+}
+
+} // namespace
