@@ -2,6 +2,8 @@
 #include "archive_builder.hpp"
 #include "save_file.hpp"
 #include "ulk_builder.hpp"
+#include "vekka/image.hpp"
+#include "vekka/write.hpp"
 
 #include <cstdio>
 #include <string>
@@ -106,6 +108,16 @@ bytes sample_arc() {
         .get();
 }
 
+// A 1541 disk holding the archive's two files, made with vekka's own formatting and allocation.
+bytes sample_d64() {
+    vekka::image img =
+        *vekka::open_image(vekka::format_disk(vekka::kind::d64, 35, "SAMPLE", "01"), {});
+    if (vekka::add_file(img, "sample.prg", 0x82, sample_prg()) ||
+        vekka::add_file(img, "gfx/logo", 0x82, sample_logo()))
+        return {};
+    return img.bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +128,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const bool ok =
         write(dir, "sample.ulk", sample_ulk()) && write(dir, "sample.prg", sample_prg()) &&
-        write(dir, "sample.bas", sample_bas()) && write(dir, "sample.arc", sample_arc());
+        write(dir, "sample.bas", sample_bas()) && write(dir, "sample.arc", sample_arc()) &&
+        write(dir, "sample.d64", sample_d64());
     return ok ? 0 : 1;
 }
