@@ -423,12 +423,15 @@ chain_result follow_chain(const image& img, unsigned t, unsigned s, bool keep_da
 file_bytes_result file_bytes(const image& img, const file_entry& f) {
     file_bytes_result r;
     if (!is_disk(img.k)) {
+        const std::span<const std::uint8_t> body =
+            std::span<const std::uint8_t>(img.bytes).subspan(f.offset, f.length);
+        const std::size_t head = f.has_load ? 2 : 0;
+        r.data.resize(head + body.size());
         if (f.has_load) {
-            r.data.push_back(static_cast<std::uint8_t>(f.load & 0xFF));
-            r.data.push_back(static_cast<std::uint8_t>(f.load >> 8));
+            r.data[0] = static_cast<std::uint8_t>(f.load & 0xFF);
+            r.data[1] = static_cast<std::uint8_t>(f.load >> 8);
         }
-        const auto first = img.bytes.begin() + static_cast<std::ptrdiff_t>(f.offset);
-        r.data.insert(r.data.end(), first, first + static_cast<std::ptrdiff_t>(f.length));
+        std::copy(body.begin(), body.end(), r.data.begin() + static_cast<std::ptrdiff_t>(head));
         r.ok = true;
         return r;
     }
@@ -586,7 +589,9 @@ std::string listing(const image& img) {
     for (const file_entry& f : img.files) {
         std::snprintf(buf, sizeof buf, "%-4u ", f.blocks);
         out += buf;
-        std::string quoted = "\"" + shown(f.name) + "\"";
+        std::string quoted(1, '"');
+        quoted += shown(f.name);
+        quoted += '"';
         if (quoted.size() < 18)
             quoted.append(18 - quoted.size(), ' ');
         out += quoted;
