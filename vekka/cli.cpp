@@ -10,6 +10,7 @@
 #include "common/report.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -72,7 +73,12 @@ struct run_state {
     }
 };
 
-// The whole of a file, or the errno value of the failed open or read.
+// No image or file that vekka takes is larger: a disk at most 822,400 bytes, a tape's files
+// at most 64 KiB each. A pipe or device that never ends stops here.
+constexpr std::size_t largest_file = std::size_t{64} << 20;
+
+// The whole of a file, or the errno value of the failed open or read (EFBIG beyond
+// largest_file).
 struct whole_file {
     std::vector<std::uint8_t> bytes;
     int error = 0;
@@ -85,8 +91,15 @@ whole_file read_whole(const char* name) {
         w.error = in.error();
         return w;
     }
+    // One read for a regular file: its size and a byte more, to see the end at once.
+    const std::optional<std::uint64_t> size = in.size();
+    if (size && *size > largest_file) {
+        w.error = EFBIG;
+        return w;
+    }
     std::size_t have = 0;
-    w.bytes.resize(64 * 1024);
+    w.bytes.resize(size && *size < (std::uint64_t{1} << 30) ? static_cast<std::size_t>(*size) + 1
+                                                            : 64 * 1024);
     for (;;) {
         const ulk::read_result r = in.read(std::span(w.bytes).subspan(have));
         have += r.count;
@@ -96,7 +109,11 @@ whole_file read_whole(const char* name) {
         }
         if (have < w.bytes.size())
             break;
-        w.bytes.resize(w.bytes.size() * 2);
+        if (have > largest_file) {
+            w.error = EFBIG;
+            return w;
+        }
+        w.bytes.resize(std::min(w.bytes.size() * 2, largest_file + 1));
     }
     w.bytes.resize(have);
     return w;
