@@ -46,7 +46,7 @@ std::vector<std::string> lines(const std::vector<vekka::fault>& faults) {
     return out;
 }
 
-TEST(Kind, ComesFromTheSizeOrTheSignature) {
+TEST(VekkaKind, ComesFromTheSizeOrTheSignature) {
     struct row {
         std::size_t size;
         std::optional<vekka::kind> want;
@@ -77,7 +77,7 @@ TEST(Kind, ComesFromTheSizeOrTheSignature) {
     }
 }
 
-TEST(Format, AsTheDriveFormats) {
+TEST(VekkaFormat, AsTheDriveFormats) {
     struct row {
         vekka::kind k;
         unsigned tracks;
@@ -123,7 +123,7 @@ TEST(Format, AsTheDriveFormats) {
     EXPECT_EQ((*vekka::sector_of(d40, 18, 0))[0xAC], 0);
 }
 
-TEST(Format, FortyTracksReadFromTheOtherPlaceWhereOnlyItHoldsTheBam) {
+TEST(VekkaFormat, FortyTracksReadFromTheOtherPlaceWhereOnlyItHoldsTheBam) {
     vekka::image img = disk(vekka::kind::d64, 40);
     auto bam = *vekka::sector_of(img, 18, 0);
     std::copy_n(bam.begin() + 0xC0, 20, bam.begin() + 0xAC);
@@ -134,7 +134,7 @@ TEST(Format, FortyTracksReadFromTheOtherPlaceWhereOnlyItHoldsTheBam) {
     EXPECT_TRUE(vekka::check_image(moved).empty());
 }
 
-TEST(Allocation, NearestTheDirectoryTrackWithTheDrivesInterleave) {
+TEST(VekkaAllocation, NearestTheDirectoryTrackWithTheDrivesInterleave) {
     struct row {
         vekka::kind k;
         unsigned tracks;
@@ -153,7 +153,7 @@ TEST(Allocation, NearestTheDirectoryTrackWithTheDrivesInterleave) {
     }
 }
 
-TEST(Allocation, AFullSideOneGoesOnToSideTwoNearTrack53) {
+TEST(VekkaAllocation, AFullSideOneGoesOnToSideTwoNearTrack53) {
     vekka::image img = disk(vekka::kind::d71, 70);
     ASSERT_FALSE(vekka::add_file(img, "BIG", 0x82, pattern_bytes(665 * 254, 2)));
     const auto chain = chain_of(img, "BIG");
@@ -169,7 +169,7 @@ TEST(Allocation, AFullSideOneGoesOnToSideTwoNearTrack53) {
     EXPECT_EQ(vekka::file_bytes(img, entry(img, "BIG")).data, pattern_bytes(665 * 254, 2));
 }
 
-TEST(Allocation, TheDirectoryGrowsOnItsOwnTrackUntilFull) {
+TEST(VekkaAllocation, TheDirectoryGrowsOnItsOwnTrackUntilFull) {
     vekka::image img = disk(vekka::kind::d64);
     for (unsigned i = 0; i < 144; ++i) {
         ASSERT_FALSE(vekka::add_file(img, "F" + std::to_string(i), 0x82, {})) << i;
@@ -187,7 +187,7 @@ TEST(Allocation, TheDirectoryGrowsOnItsOwnTrackUntilFull) {
     EXPECT_TRUE(vekka::check_image(img).empty());
 }
 
-TEST(Allocation, AFullDiskRefusesAndStaysAsItWas) {
+TEST(VekkaAllocation, AFullDiskRefusesAndStaysAsItWas) {
     vekka::image img = disk(vekka::kind::d64);
     ASSERT_FALSE(vekka::add_file(img, "A", 0x82, pattern_bytes(600 * 254, 3)));
     const bytes before = img.bytes;
@@ -203,7 +203,7 @@ TEST(Allocation, AFullDiskRefusesAndStaysAsItWas) {
     EXPECT_TRUE(vekka::check_image(img).empty());
 }
 
-TEST(Files, SizesRoundTripAndDeleteFreesEverything) {
+TEST(VekkaFiles, SizesRoundTripAndDeleteFreesEverything) {
     for (const vekka::kind k : {vekka::kind::d64, vekka::kind::d71, vekka::kind::d81}) {
         vekka::image img = disk(k, k == vekka::kind::d64 ? 35 : 0);
         const unsigned empty_free = vekka::blocks_free(img);
@@ -227,7 +227,7 @@ TEST(Files, SizesRoundTripAndDeleteFreesEverything) {
     }
 }
 
-TEST(Listing, AsTheComputerShowsIt) {
+TEST(VekkaListing, AsTheComputerShowsIt) {
     vekka::image img = disk(vekka::kind::d64);
     ASSERT_FALSE(vekka::add_file(img, "GAME", 0x82, pattern_bytes(32 * 254, 1)));
     ASSERT_FALSE(vekka::add_file(img, "README", 0xC1, pattern_bytes(10, 1)));
@@ -249,7 +249,7 @@ TEST(Listing, AsTheComputerShowsIt) {
                                    "626 BLOCKS FREE.\n");
 }
 
-TEST(Patterns, AsTheDriveTakesThem) {
+TEST(VekkaPatterns, AsTheDriveTakesThem) {
     struct row {
         const char* pattern;
         const char* name;
@@ -277,7 +277,7 @@ std::uint8_t& at(vekka::image& img, unsigned t, unsigned s, std::size_t off) {
     return (*vekka::sector_of(img, t, s))[off];
 }
 
-TEST(Damage, EachFaultDrawsItsLine) {
+TEST(VekkaDamage, EachFaultDrawsItsLine) {
     struct row {
         const char* what;
         std::function<void(vekka::image&)> damage;
@@ -346,7 +346,7 @@ TEST(Damage, EachFaultDrawsItsLine) {
     }
 }
 
-TEST(Damage, TheBaseImageIsSoundAndItsFilesCome) {
+TEST(VekkaDamage, TheBaseImageIsSoundAndItsFilesCome) {
     const vekka::image img = base_image();
     EXPECT_TRUE(vekka::check_image(img).empty());
     EXPECT_EQ(chain_of(img, "GAME"),
@@ -380,7 +380,7 @@ bytes t64_image(unsigned start, unsigned end, std::size_t data, std::uint8_t nam
     return b;
 }
 
-TEST(Tape, WrongEndAddressesAreCutToTheDataWithAWarning) {
+TEST(VekkaTape, WrongEndAddressesAreCutToTheDataWithAWarning) {
     struct row {
         unsigned end;
         std::size_t want_a;
@@ -419,7 +419,7 @@ TEST(Tape, WrongEndAddressesAreCutToTheDataWithAWarning) {
     }
 }
 
-TEST(Tape, WrittenAndReadBack) {
+TEST(VekkaTape, WrittenAndReadBack) {
     const vekka::tape_file files[] = {{"ONE", 0x82, {0x01, 0x08, 1, 2, 3}},
                                       {"TWO", 0x81, {0x00, 0xC0}}};
     const bytes t = vekka::make_t64("MY TAPE", files);
@@ -434,7 +434,7 @@ TEST(Tape, WrittenAndReadBack) {
         EXPECT_EQ(vekka::file_bytes(img, img.files[i]).data, files[i].bytes);
 }
 
-TEST(Container, NameTypeAndBytes) {
+TEST(VekkaContainer, NameTypeAndBytes) {
     bytes p = vekka::make_p00("HELLO", 0, bytes{1, 8, 9});
     EXPECT_EQ(p.size(), 29u);
     EXPECT_EQ(p[13], 0);

@@ -82,7 +82,7 @@ std::optional<fs::path> find_folded(const fs::path& dir, const std::string& want
     return std::nullopt;
 }
 
-class Peer : public ::testing::Test {
+class VekkaPeer : public ::testing::Test {
   protected:
     void SetUp() override {
         peer_ = find_peer();
@@ -106,7 +106,7 @@ class Peer : public ::testing::Test {
     std::optional<std::string> peer_;
 };
 
-TEST_F(Peer, ImagesItWritesListAndExtractByteForByte) {
+TEST_F(VekkaPeer, ImagesItWritesListAndExtractByteForByte) {
     struct kind_row {
         const char* option;
         const char* image;
@@ -139,7 +139,7 @@ TEST_F(Peer, ImagesItWritesListAndExtractByteForByte) {
     }
 }
 
-TEST_F(Peer, ContainersItWritesExtractByteForByte) {
+TEST_F(VekkaPeer, ContainersItWritesExtractByteForByte) {
     testsupport::scratch_dir dir;
     std::vector<std::string> args = {"-n", "-P"};
     for (const host_file& f : sample_files()) {
@@ -159,7 +159,7 @@ TEST_F(Peer, ContainersItWritesExtractByteForByte) {
     }
 }
 
-TEST_F(Peer, ReadsBackWhatVekkaWrites) {
+TEST_F(VekkaPeer, ReadsBackWhatVekkaWrites) {
     struct kind_row {
         const char* image;
         const char* option; // how the peer is told the input's kind
