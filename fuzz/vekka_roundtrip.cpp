@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i += 3;
         if ((op & 3) != 0) {
             // Add: a name from op, a size from a and b (up to about 255 blocks), bytes from i on.
-            const std::string name = "F" + std::to_string(op >> 2);
+            std::string name(1, 'F');
+            name += std::to_string(op >> 2);
             if (model.count(name) != 0)
                 continue;
             const std::size_t n =

@@ -70,8 +70,11 @@ int main(int argc, char** argv) {
     for (const kind_row& k : kinds) {
         vekka::image img = *vekka::open_image(vekka::format_disk(k.k, k.tracks, "SEED", "01"), {});
         images.push_back(disk_seed(k.pick, img));
-        for (unsigned i = 0; i < 10; ++i)
-            (void)vekka::add_file(img, "FILE" + std::to_string(i), 0x82, filled(i * 300, i));
+        for (unsigned i = 0; i < 10; ++i) {
+            std::string name = "FILE";
+            name += std::to_string(i);
+            (void)vekka::add_file(img, name, 0x82, filled(i * 300, i));
+        }
         images.push_back(disk_seed(k.pick, img));
         // The same with its first file's chain looping back on itself.
         const vekka::file_entry& f = img.files[1];

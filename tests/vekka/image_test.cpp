@@ -22,6 +22,14 @@ bytes pattern_bytes(std::size_t n, unsigned seed) {
     return b;
 }
 
+// A name of a prefix and a number, built up in place (g++ 12's optimiser warns, wrongly, about
+// a literal added to a temporary string).
+std::string named(const char* prefix, std::size_t n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 vekka::image disk(vekka::kind k, unsigned tracks = 35) {
     return *vekka::open_image(vekka::format_disk(k, tracks, "TEST", "AB"), {});
 }
@@ -172,7 +180,7 @@ TEST(VekkaAllocation, AFullSideOneGoesOnToSideTwoNearTrack53) {
 TEST(VekkaAllocation, TheDirectoryGrowsOnItsOwnTrackUntilFull) {
     vekka::image img = disk(vekka::kind::d64);
     for (unsigned i = 0; i < 144; ++i) {
-        ASSERT_FALSE(vekka::add_file(img, "F" + std::to_string(i), 0x82, {})) << i;
+        ASSERT_FALSE(vekka::add_file(img, named("F", i), 0x82, {})) << i;
         if (i == 8) {
             EXPECT_EQ(img.dir_chain[1], (std::pair{18u, 4u}));
         }
@@ -209,10 +217,10 @@ TEST(VekkaFiles, SizesRoundTripAndDeleteFreesEverything) {
         const unsigned empty_free = vekka::blocks_free(img);
         const std::size_t sizes[] = {0, 1, 253, 254, 255, 508, 509, 5000};
         for (const std::size_t n : sizes)
-            ASSERT_FALSE(vekka::add_file(img, "N" + std::to_string(n), 0x81, pattern_bytes(n, 9)));
+            ASSERT_FALSE(vekka::add_file(img, named("N", n), 0x81, pattern_bytes(n, 9)));
         EXPECT_TRUE(vekka::check_image(img).empty());
         for (const std::size_t n : sizes) {
-            const vekka::file_entry& f = entry(img, "N" + std::to_string(n));
+            const vekka::file_entry& f = entry(img, named("N", n));
             EXPECT_EQ(f.blocks, std::max<std::size_t>(1, (n + 253) / 254));
             const vekka::file_bytes_result r = vekka::file_bytes(img, f);
             EXPECT_TRUE(r.ok);
