@@ -6,6 +6,7 @@
 #include "vekka/image.hpp"
 #include "vekka/write.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -44,9 +45,10 @@ bytes disk_seed(std::uint8_t pick, const vekka::image& img) {
             from += vekka::sectors_on(img.k, t) * 256u;
         to += vekka::sectors_on(img.k, t) * 256u;
     }
-    bytes out = {pick};
-    out.insert(out.end(), img.bytes.begin() + static_cast<std::ptrdiff_t>(from),
-               img.bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    bytes out(1 + to - from);
+    out[0] = pick;
+    std::copy(img.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+              img.bytes.begin() + static_cast<std::ptrdiff_t>(to), out.begin() + 1);
     return out;
 }
 
