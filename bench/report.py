@@ -34,8 +34,10 @@ TARGETS = {
     "many-skavo": [(1, 1.1)],
     "many-tolven": [(1, 1.1)],
     "many-dunnik-c": [(1, 1.1)],
+    "vekka-l": [(1, 1.1)],
+    "vekka-x": [(1, 0.5)],
 }
-ORDER = ["dunnik-c", "dunnik-x", "lekta", "atkel-list", "skavo", "tolven"]
+ORDER = ["dunnik-c", "dunnik-x", "lekta", "atkel-list", "skavo", "tolven", "vekka-l", "vekka-x"]
 INPUTS = {
     "dunnik-c": "64 MiB corpus",
     "dunnik-x": "archive of the 64 MiB corpus",
@@ -51,6 +53,8 @@ INPUTS = {
     "many-skavo": "500 object files, one run each",
     "many-tolven": "500 object files, one run each",
     "many-dunnik-c": "500 BASIC programs, one run each",
+    "vekka-l": "a full 35-track D64 of 30 files",
+    "vekka-x": "a full 35-track D64 of 30 files",
 }
 SMALL = ["one-lekta", "one-skavo", "one-tolven", "one-dunnik-c",
          "many-lekta", "many-skavo", "many-tolven", "many-dunnik-c"]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures the programs against cat, cp, head and lz4 (and atkel -l against lekta) and writes
-# bench/RESULTS.md.
+# Measures the programs against cat, cp, head, lz4 and cbmconvert (and atkel -l against lekta)
+# and writes bench/RESULTS.md.
 #
 #   bench/run.sh          every comparison, and RESULTS.md anew
 #   bench/run.sh small    only the small-file rows, which replace that section of RESULTS.md
@@ -28,6 +28,7 @@ die() { printf 'bench: %s\n' "$*" >&2; exit 1; }
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 command -v lz4 >/dev/null || need+=(lz4)
+command -v cbmconvert >/dev/null || need+=(cbmconvert)
 [ -x /usr/bin/time ] || need+=(time)
 command -v python3 >/dev/null || need+=(python3)
 command -v g++ >/dev/null || need+=(g++)
@@ -44,7 +45,7 @@ say "building the Release tree"
 bin=$root/build/release
 # A program not (yet) in the tree is left out and shows as not measured.
 have() { [ -x "$bin/$1/$1" ]; }
-for p in atkel dunnik lekta skavo tolven; do
+for p in atkel dunnik lekta skavo tolven vekka; do
     have "$p" || say "$p was not built: it is left out"
 done
 atkel=$bin/atkel/atkel
@@ -52,6 +53,7 @@ dunnik=$bin/dunnik/dunnik
 lekta=$bin/lekta/lekta
 skavo=$bin/skavo/skavo
 tolven=$bin/tolven/tolven
+vekka=$bin/vekka/vekka
 
 # --- inputs ----------------------------------------------------------------------------------
 say "generating the inputs in $work"
@@ -126,6 +128,17 @@ if [ "$mode" = all ]; then
         [ "$(stat -c %s tolven.out)" -eq "$(stat -c %s small.ulk)" ] || die "tolven wrote a file of another size"
     fi
     rm -f x/corpus.bin tolven.out
+    # A full 1541 disk: 30 files of 22 blocks each, cut from the corpus.
+    if have vekka; then
+        mkdir -p d64 vx
+        for i in $(seq -w 1 30); do
+            dd if=corpus.bin of=d64/f$i bs=5588 skip="$i" count=1 status=none
+        done
+        "$vekka" c -n 'BENCH,01' full.d64 d64/f*
+        [ "$("$vekka" l full.d64 | tail -n 1)" = "4 BLOCKS FREE." ] || die "vekka made another disk"
+        (cd vx && "$vekka" x ../full.d64) && cmp -s vx/f07 d64/f07 || die "vekka round trip differs"
+        rm -f vx/*
+    fi
 fi
 
 # --- timing ----------------------------------------------------------------------------------
@@ -199,6 +212,17 @@ compare skavo "$work" "$r_small" none \
 have tolven && compare tolven "$work" "$r_small" none \
     "tolven -bt 4096 -o out" tolven.out "$tolven -bt 4096 -o tolven.out small.ulk" \
     "cp" cp.out "cp small.ulk cp.out"
+# vekka: a listing costs no more than cat of the image; extracting every file of it half what
+# the peer cbmconvert takes for the same.
+if have vekka; then
+    compare vekka-l "$work" "$r_small" none \
+        "vekka l, a full D64" nothing.out "$vekka l full.d64" \
+        "cat" nothing.out "cat full.d64"
+    compare vekka-x "$work/vx" "$r_small" none \
+        "vekka x, a full D64" nothing.out "$vekka x ../full.d64" \
+        "cbmconvert -N -d" nothing.out "cbmconvert -v0 -N -d ../full.d64"
+    rm -f "$work"/vx/*
+fi
 # The big comparisons once more with new output files, once each, for the notes.
 fresh=1
 attempts=1

@@ -12,7 +12,7 @@ set(CPACK_PACKAGE_CONTACT "${ULK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "6502/65816 and Commodore 8-bit cross-development tools")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Five small command-line programs for cross-development for the 6502 and 65816
+    "Six small command-line programs for cross-development for the 6502 and 65816
 processors and for Commodore 8-bit computers:
  - tolven relocates ulk object files to new segment addresses and can write
    a segment's bytes alone;
@@ -21,7 +21,9 @@ processors and for Commodore 8-bit computers:
  - dunnik creates, extends, lists and unpacks run-length coded archives of
    Commodore files;
  - lekta lists tokenised Commodore BASIC V2 programs as text;
- - atkel turns such a listing back into a tokenised program file.
+ - atkel turns such a listing back into a tokenised program file;
+ - vekka lists, extracts, adds, creates, deletes and checks Commodore disk
+   and tape images (D64, D71, D81, T64, P00).
 Manual pages for each program and for the ulk object file format (ulk(5))
 are included.")
 set(CPACK_STRIP_FILES ON)

@@ -3,6 +3,8 @@
 #include "cli.hpp"
 #include "program_bytes.hpp"
 #include "ulk_builder.hpp"
+#include "vekka/image.hpp"
+#include "vekka/write.hpp"
 
 #include <cstdio>
 #include <string>
@@ -142,6 +144,16 @@ bytes sample_arc() {
         .get();
 }
 
+// A 1541 disk holding the archive's two files, made with vekka's own formatting and allocation.
+bytes sample_d64() {
+    vekka::image img =
+        *vekka::open_image(vekka::format_disk(vekka::kind::d64, 35, "SAMPLE", "01"), {});
+    if (vekka::add_file(img, "sample.prg", 0x82, sample_prg()) ||
+        vekka::add_file(img, "gfx/logo", 0x82, sample_logo()))
+        return {};
+    return img.bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,5 +168,6 @@ int main(int argc, char** argv) {
     write(dir, "sample.arc", sample_arc());
     write(dir, "colours.prg", colours_prg());
     write(dir, "colours.bas", colours_bas());
+    write(dir, "sample.d64", sample_d64());
     return 0;
 }

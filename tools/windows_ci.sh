@@ -33,7 +33,7 @@ cmake --build --preset windows
 
 # Only system DLLs: nothing that a plain Windows installation lacks.
 status=0
-for prog in tolven skavo dunnik lekta atkel; do
+for prog in tolven skavo dunnik lekta atkel vekka; do
     exe="$build/$prog/$prog.exe"
     [ -f "$exe" ] || continue
     while read -r dll; do

@@ -82,6 +82,7 @@ for rel in "${programs[@]}"; do
     dunnik) run_check "$rel" 1 exact "$dunnik_usage" ;;
     lekta) run_check "$rel" 0 exact $'usage: morvel file\n' ;;
     atkel) run_check "$rel" 0 prefix 'atkel version 0.3' -v ;;
+    vekka) run_check "$rel" 0 prefix 'vekka version 0.1' -v ;;
     *) fail "no check known for program $rel" ;;
     esac
 done

@@ -1,0 +1,66 @@
+// Reads any bytes as an image at every image size: the first byte picks a disk kind and size
+// (with or without error bytes) or the bytes as they are (tapes, containers, anything else).
+// A disk starts formatted; the rest of the input lies over it from the track before the
+// directory track on (where files start), so that links, entries and BAM come from the input. Every
+// reading walk must end without a fault of its own: no crash, no hang, nothing read outside.
+#include "fuzz_target.hpp"
+#include "vekka/image.hpp"
+#include "vekka/write.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+struct disk_size {
+    vekka::kind k;
+    unsigned tracks;
+};
+constexpr disk_size sizes[] = {
+    {vekka::kind::d64, 35}, {vekka::kind::d64, 40}, {vekka::kind::d71, 70}, {vekka::kind::d81, 80}};
+
+void walk(std::vector<std::uint8_t> bytes, bool p00_name) {
+    const std::optional<vekka::image> img =
+        vekka::open_image(std::move(bytes), p00_name ? "x.s00" : "x");
+    if (!img)
+        return;
+    const std::string text = vekka::listing(*img);
+    if (text.empty())
+        std::abort();
+    (void)vekka::check_image(*img);
+    for (const vekka::file_entry& f : img->files) {
+        const vekka::file_bytes_result r = vekka::file_bytes(*img, f);
+        if (r.ok !=
+            (r.faults.empty() || std::all_of(r.faults.begin(), r.faults.end(),
+                                             [](const vekka::fault& x) { return x.warning; })))
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::span<const std::uint8_t> in(data + 1, size - 1);
+    const unsigned pick = data[0] % 9;
+    if (pick == 8) {
+        walk(std::vector<std::uint8_t>(in.begin(), in.end()), (data[0] & 0x10) != 0);
+        return 0;
+    }
+    const disk_size d = sizes[pick / 2];
+    std::vector<std::uint8_t> bytes = vekka::format_disk(d.k, d.tracks, "FUZZ", "ZZ");
+    if (pick % 2 == 1)
+        bytes.resize(vekka::disk_size(d.k, d.tracks, true), 0);
+    const unsigned dir_track = d.k == vekka::kind::d81 ? 40 : 18;
+    std::size_t at = 0;
+    for (unsigned t = 1; t < dir_track - 1; ++t)
+        at += vekka::sectors_on(d.k, t) * 256u;
+    std::copy_n(in.begin(), std::min(in.size(), bytes.size() - at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    walk(std::move(bytes), false);
+    return 0;
+}

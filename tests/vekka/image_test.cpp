@@ -1,0 +1,460 @@
+// vekka's library on small images built here: kinds and sizes, formatting, allocation, the
+// listing, patterns, tapes and containers, and one damaged image per fault, each drawing its line.
+#include "vekka/image.hpp"
+#include "vekka/write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+bytes pattern_bytes(std::size_t n, unsigned seed) {
+    bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>((i * 7 + seed) & 0xFF);
+    return b;
+}
+
+// A name of a prefix and a number, built up in place (g++ 12's optimiser warns, wrongly, about
+// a literal added to a temporary string).
+std::string named(const char* prefix, std::size_t n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
+vekka::image disk(vekka::kind k, unsigned tracks = 35) {
+    return *vekka::open_image(vekka::format_disk(k, tracks, "TEST", "AB"), {});
+}
+
+const vekka::file_entry& entry(const vekka::image& img, const std::string& name) {
+    const auto it = std::find_if(img.files.begin(), img.files.end(),
+                                 [&](const vekka::file_entry& f) { return f.name == name; });
+    EXPECT_NE(it, img.files.end()) << name;
+    return *it;
+}
+
+std::vector<std::pair<unsigned, unsigned>> chain_of(const vekka::image& img,
+                                                    const std::string& name) {
+    const vekka::file_entry& f = entry(img, name);
+    return vekka::follow_chain(img, f.track, f.sector, false).sectors;
+}
+
+std::vector<std::string> lines(const std::vector<vekka::fault>& faults) {
+    std::vector<std::string> out;
+    for (const vekka::fault& f : faults)
+        out.push_back(f.about_file ? f.name + ": " + f.text : f.text);
+    return out;
+}
+
+TEST(VekkaKind, ComesFromTheSizeOrTheSignature) {
+    struct row {
+        std::size_t size;
+        std::optional<vekka::kind> want;
+        unsigned tracks;
+    } rows[] = {
+        {174848, vekka::kind::d64, 35}, {175531, vekka::kind::d64, 35},
+        {196608, vekka::kind::d64, 40}, {197376, vekka::kind::d64, 40},
+        {349696, vekka::kind::d71, 70}, {351062, vekka::kind::d71, 70},
+        {819200, vekka::kind::d81, 80}, {822400, vekka::kind::d81, 80},
+        {174847, std::nullopt, 0},      {174849, std::nullopt, 0},
+        {0, std::nullopt, 0},           {822401, std::nullopt, 0},
+    };
+    for (const row& r : rows) {
+        unsigned tracks = 99;
+        EXPECT_EQ(vekka::detect_kind(bytes(r.size, 0), tracks), r.want) << r.size;
+        EXPECT_EQ(tracks, r.tracks) << r.size;
+    }
+    unsigned tracks = 0;
+    bytes p00(26, 0);
+    std::copy_n("C64File", 8, p00.begin());
+    EXPECT_EQ(vekka::detect_kind(p00, tracks), vekka::kind::p00);
+    EXPECT_EQ(vekka::detect_kind(bytes(p00.begin(), p00.end() - 1), tracks), std::nullopt);
+    for (const char* sig : {"C64S tape image file", "C64 tape image file", "C64S tape file"}) {
+        bytes t64(64, 0);
+        std::copy_n(sig, std::char_traits<char>::length(sig), t64.begin());
+        EXPECT_EQ(vekka::detect_kind(t64, tracks), vekka::kind::t64) << sig;
+        EXPECT_EQ(vekka::detect_kind(bytes(t64.begin(), t64.end() - 1), tracks), std::nullopt);
+    }
+}
+
+TEST(VekkaFormat, AsTheDriveFormats) {
+    struct row {
+        vekka::kind k;
+        unsigned tracks;
+        unsigned free;
+        const char* header;
+    } rows[] = {
+        {vekka::kind::d64, 35, 664, "0 \"TEST            \" AB 2A\n"},
+        {vekka::kind::d64, 40, 749, "0 \"TEST            \" AB 2A\n"},
+        {vekka::kind::d71, 70, 1328, "0 \"TEST            \" AB 2A\n"},
+        {vekka::kind::d81, 80, 3160, "0 \"TEST            \" AB 3D\n"},
+    };
+    for (const row& r : rows) {
+        const vekka::image img = disk(r.k, r.tracks);
+        EXPECT_EQ(img.bytes.size(), vekka::disk_size(r.k, r.tracks, false));
+        EXPECT_EQ(vekka::blocks_free(img), r.free);
+        EXPECT_EQ(vekka::listing(img),
+                  std::string(r.header) + std::to_string(r.free) + " BLOCKS FREE.\n");
+        EXPECT_TRUE(vekka::check_image(img).empty()) << lines(vekka::check_image(img))[0];
+    }
+    // The 1541's BAM sector, byte by byte where it is not the map.
+    const vekka::image img = disk(vekka::kind::d64);
+    const auto bam = *vekka::sector_of(img, 18, 0);
+    EXPECT_EQ(bam[0], 18);
+    EXPECT_EQ(bam[1], 1);
+    EXPECT_EQ(bam[2], 'A');
+    EXPECT_EQ(bam[4], 21);                // track 1: 21 free
+    EXPECT_EQ(bam[4 + 4 * 17], 17);       // track 18: BAM and directory taken
+    EXPECT_EQ(bam[4 + 4 * 17 + 1], 0xFC); // sectors 0 and 1 in use
+    EXPECT_EQ(bam[0xA4], 0xA0);
+    EXPECT_EQ(bam[0xAB], 0);
+    const auto dir = *vekka::sector_of(img, 18, 1);
+    EXPECT_EQ(dir[0], 0);
+    EXPECT_EQ(dir[1], 0xFF);
+    // The 1571's second side: counts at 0xDD, maps at 53/0, track 53 all taken.
+    const vekka::image d71 = disk(vekka::kind::d71, 70);
+    EXPECT_EQ((*vekka::sector_of(d71, 18, 0))[3], 0x80);
+    EXPECT_EQ((*vekka::sector_of(d71, 18, 0))[0xDD], 21);     // track 36
+    EXPECT_EQ((*vekka::sector_of(d71, 18, 0))[0xDD + 17], 0); // track 53
+    EXPECT_EQ((*vekka::sector_of(d71, 53, 0))[0], 0xFF);
+    // 40 tracks: the BAM of tracks 36 to 40 at 0xC0.
+    const vekka::image d40 = disk(vekka::kind::d64, 40);
+    EXPECT_EQ((*vekka::sector_of(d40, 18, 0))[0xC0], 17);
+    EXPECT_EQ((*vekka::sector_of(d40, 18, 0))[0xAC], 0);
+}
+
+TEST(VekkaFormat, FortyTracksReadFromTheOtherPlaceWhereOnlyItHoldsTheBam) {
+    vekka::image img = disk(vekka::kind::d64, 40);
+    auto bam = *vekka::sector_of(img, 18, 0);
+    std::copy_n(bam.begin() + 0xC0, 20, bam.begin() + 0xAC);
+    std::fill_n(bam.begin() + 0xC0, 20, std::uint8_t{0});
+    const vekka::image moved = *vekka::open_image(img.bytes, {});
+    EXPECT_EQ(moved.bam40, 0xACu);
+    EXPECT_EQ(vekka::blocks_free(moved), 749u);
+    EXPECT_TRUE(vekka::check_image(moved).empty());
+}
+
+TEST(VekkaAllocation, NearestTheDirectoryTrackWithTheDrivesInterleave) {
+    struct row {
+        vekka::kind k;
+        unsigned tracks;
+        std::vector<std::pair<unsigned, unsigned>> want;
+    } rows[] = {
+        {vekka::kind::d64, 35, {{17, 0}, {17, 10}, {17, 20}, {17, 8}, {17, 18}}},
+        {vekka::kind::d71, 70, {{17, 0}, {17, 6}, {17, 12}, {17, 18}, {17, 2}}},
+        {vekka::kind::d81, 80, {{39, 0}, {39, 1}, {39, 2}, {39, 3}, {39, 4}}},
+    };
+    for (const row& r : rows) {
+        vekka::image img = disk(r.k, r.tracks);
+        ASSERT_FALSE(vekka::add_file(img, "FIVE", 0x82, pattern_bytes(5 * 254, 1)));
+        EXPECT_EQ(chain_of(img, "FIVE"), r.want);
+        EXPECT_EQ(entry(img, "FIVE").blocks, 5u);
+        EXPECT_TRUE(vekka::check_image(img).empty());
+    }
+}
+
+TEST(VekkaAllocation, AFullSideOneGoesOnToSideTwoNearTrack53) {
+    vekka::image img = disk(vekka::kind::d71, 70);
+    ASSERT_FALSE(vekka::add_file(img, "BIG", 0x82, pattern_bytes(665 * 254, 2)));
+    const auto chain = chain_of(img, "BIG");
+    ASSERT_EQ(chain.size(), 665u);
+    EXPECT_EQ(chain.back(), (std::pair{52u, 0u}));
+    for (const auto& [t, s] : chain) {
+        EXPECT_NE(t, 18u);
+        EXPECT_NE(t, 53u);
+    }
+    EXPECT_EQ(std::count_if(chain.begin(), chain.end(), [](auto ts) { return ts.first > 35; }), 1);
+    EXPECT_EQ(vekka::blocks_free(img), 1328u - 665u);
+    EXPECT_TRUE(vekka::check_image(img).empty());
+    EXPECT_EQ(vekka::file_bytes(img, entry(img, "BIG")).data, pattern_bytes(665 * 254, 2));
+}
+
+TEST(VekkaAllocation, TheDirectoryGrowsOnItsOwnTrackUntilFull) {
+    vekka::image img = disk(vekka::kind::d64);
+    for (unsigned i = 0; i < 144; ++i) {
+        ASSERT_FALSE(vekka::add_file(img, named("F", i), 0x82, {})) << i;
+        if (i == 8) {
+            EXPECT_EQ(img.dir_chain[1], (std::pair{18u, 4u}));
+        }
+    }
+    EXPECT_EQ(img.dir_chain.size(), 18u);
+    for (const auto& [t, s] : img.dir_chain)
+        EXPECT_EQ(t, 18u);
+    const auto refused = vekka::add_file(img, "ONE MORE", 0x82, {});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->why, vekka::add_refusal::directory_full);
+    EXPECT_EQ(vekka::blocks_free(img), 664u - 144u);
+    EXPECT_TRUE(vekka::check_image(img).empty());
+}
+
+TEST(VekkaAllocation, AFullDiskRefusesAndStaysAsItWas) {
+    vekka::image img = disk(vekka::kind::d64);
+    ASSERT_FALSE(vekka::add_file(img, "A", 0x82, pattern_bytes(600 * 254, 3)));
+    const bytes before = img.bytes;
+    const auto refused = vekka::add_file(img, "B", 0x82, pattern_bytes(64 * 254 + 1, 4));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->why, vekka::add_refusal::disk_full);
+    EXPECT_EQ(refused->needed, 65u);
+    EXPECT_EQ(refused->free, 64u);
+    EXPECT_EQ(img.bytes, before);
+    // What is left fits exactly.
+    EXPECT_FALSE(vekka::add_file(img, "C", 0x82, pattern_bytes(64 * 254, 5)));
+    EXPECT_EQ(vekka::blocks_free(img), 0u);
+    EXPECT_TRUE(vekka::check_image(img).empty());
+}
+
+TEST(VekkaFiles, SizesRoundTripAndDeleteFreesEverything) {
+    for (const vekka::kind k : {vekka::kind::d64, vekka::kind::d71, vekka::kind::d81}) {
+        vekka::image img = disk(k, k == vekka::kind::d64 ? 35 : 0);
+        const unsigned empty_free = vekka::blocks_free(img);
+        const std::size_t sizes[] = {0, 1, 253, 254, 255, 508, 509, 5000};
+        for (const std::size_t n : sizes)
+            ASSERT_FALSE(vekka::add_file(img, named("N", n), 0x81, pattern_bytes(n, 9)));
+        EXPECT_TRUE(vekka::check_image(img).empty());
+        for (const std::size_t n : sizes) {
+            const vekka::file_entry& f = entry(img, named("N", n));
+            EXPECT_EQ(f.blocks, std::max<std::size_t>(1, (n + 253) / 254));
+            const vekka::file_bytes_result r = vekka::file_bytes(img, f);
+            EXPECT_TRUE(r.ok);
+            EXPECT_EQ(r.data, pattern_bytes(n, 9)) << n;
+        }
+        while (!img.files.empty()) {
+            vekka::delete_file(img, img.files.front());
+            vekka::reread(img);
+            EXPECT_TRUE(vekka::check_image(img).empty());
+        }
+        EXPECT_EQ(vekka::blocks_free(img), empty_free);
+    }
+}
+
+TEST(VekkaListing, AsTheComputerShowsIt) {
+    vekka::image img = disk(vekka::kind::d64);
+    ASSERT_FALSE(vekka::add_file(img, "GAME", 0x82, pattern_bytes(32 * 254, 1)));
+    ASSERT_FALSE(vekka::add_file(img, "README", 0xC1, pattern_bytes(10, 1)));
+    ASSERT_FALSE(vekka::add_file(img, "BROKEN", 0x02, pattern_bytes(600, 1)));
+    ASSERT_FALSE(vekka::add_file(img, "SIXTEEN BYTES...", 0x83, {}));
+    ASSERT_FALSE(vekka::add_file(img,
+                                 "A\xA0"
+                                 "B",
+                                 0x80, {}));
+    ASSERT_FALSE(vekka::add_file(img, "GONE", 0x84, {}));
+    vekka::delete_file(img, entry(img, "GONE"));
+    vekka::reread(img);
+    EXPECT_EQ(vekka::listing(img), "0 \"TEST            \" AB 2A\n"
+                                   "32   \"GAME\"             PRG\n"
+                                   "1    \"README\"           SEQ<\n"
+                                   "3    \"BROKEN\"          *PRG\n"
+                                   "1    \"SIXTEEN BYTES...\" USR\n"
+                                   "1    \"A B\"              DEL\n"
+                                   "626 BLOCKS FREE.\n");
+}
+
+TEST(VekkaPatterns, AsTheDriveTakesThem) {
+    struct row {
+        const char* pattern;
+        const char* name;
+        bool want;
+    } rows[] = {
+        {"GAME", "GAME", true},  {"GAME", "GAMES", false}, {"GAMES", "GAME", false},
+        {"G?ME", "GAME", true},  {"G?ME", "GME", false},   {"GA*X", "GAME", true},
+        {"*", "", true},         {"*", "ANY", true},       {"GA*", "G", false},
+        {"", "", true},          {"", "A", false},         {"????", "GAME", true},
+        {"game", "GAME", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(vekka::matches(r.pattern, r.name), r.want) << r.pattern << " " << r.name;
+}
+
+// A sound base image with two files, each damaged image one change away from it.
+vekka::image base_image() {
+    vekka::image img = disk(vekka::kind::d64);
+    EXPECT_FALSE(vekka::add_file(img, "GAME", 0x82, pattern_bytes(3 * 254, 1))); // 17/0 10 20
+    EXPECT_FALSE(vekka::add_file(img, "NOTE", 0x81, pattern_bytes(10, 2)));      // 17/1
+    return img;
+}
+
+std::uint8_t& at(vekka::image& img, unsigned t, unsigned s, std::size_t off) {
+    return (*vekka::sector_of(img, t, s))[off];
+}
+
+TEST(VekkaDamage, EachFaultDrawsItsLine) {
+    struct row {
+        const char* what;
+        std::function<void(vekka::image&)> damage;
+        const char* extract; // the line that keeps GAME from being extracted, or ""
+        const char* check;   // a line that check must give
+    } rows[] = {
+        {"a link to a track that does not exist", [](vekka::image& i) { at(i, 17, 10, 0) = 36; },
+         "GAME: track 17 sector 10 links to track 36 sector 20, which does not exist",
+         "GAME: track 17 sector 10 links to track 36 sector 20, which does not exist"},
+        {"a link to a sector that does not exist", [](vekka::image& i) { at(i, 17, 0, 1) = 21; },
+         "GAME: track 17 sector 0 links to track 17 sector 21, which does not exist",
+         "GAME: track 17 sector 0 links to track 17 sector 21, which does not exist"},
+        {"a start on track 0", [](vekka::image& i) { at(i, 18, 1, 3) = 0; },
+         "GAME: starts at track 0 sector 0, which does not exist",
+         "GAME: starts at track 0 sector 0, which does not exist"},
+        {"a chain that loops", [](vekka::image& i) { at(i, 17, 20, 0) = 17, at(i, 17, 20, 1) = 0; },
+         "GAME: sector chain loops at track 17 sector 0",
+         "GAME: sector chain loops at track 17 sector 0"},
+        {"a last sector counting 0", [](vekka::image& i) { at(i, 17, 20, 1) = 0; },
+         "GAME: last sector track 17 sector 20 counts 0 bytes",
+         "GAME: last sector track 17 sector 20 counts 0 bytes"},
+        {"a last sector counting 1 behind others", [](vekka::image& i) { at(i, 17, 20, 1) = 1; },
+         "GAME: last sector track 17 sector 20 counts 1 byte",
+         "GAME: last sector track 17 sector 20 counts 1 byte"},
+        {"a sector in use but free in the BAM",
+         [](vekka::image& i) { vekka::bam_set(i, 17, 10, true); },
+         "GAME: track 17 sector 10 is in use but free in the BAM",
+         "GAME: track 17 sector 10 is in use but free in the BAM"},
+        {"a sector taken in the BAM that no file holds",
+         [](vekka::image& i) { vekka::bam_set(i, 5, 3, false); }, "",
+         "track 5 sector 3 is marked used in the BAM but belongs to no file"},
+        {"a wrong free count", [](vekka::image& i) { at(i, 18, 0, 4 + 4 * 16) = 9; }, "",
+         "track 17: the BAM counts 9 free sectors, its map 17"},
+        {"a wrong block count", [](vekka::image& i) { at(i, 18, 1, 0x1E) = 7; }, "",
+         "GAME: the entry counts 7 blocks, the chain 3"},
+        {"a cross-linked sector",
+         [](vekka::image& i) { at(i, 17, 1, 0) = 17, at(i, 17, 1, 1) = 20; }, "",
+         "NOTE: track 17 sector 20 is also used by GAME"},
+        {"a directory that loops",
+         [](vekka::image& i) { at(i, 18, 1, 0) = 18, at(i, 18, 1, 1) = 1; }, "",
+         "directory loops at track 18 sector 1"},
+        {"a directory link that goes nowhere",
+         [](vekka::image& i) { at(i, 18, 1, 0) = 40, at(i, 18, 1, 1) = 0; }, "",
+         "directory: track 18 sector 1 links to track 40 sector 0, which does not exist"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        vekka::image img = base_image();
+        ASSERT_TRUE(vekka::check_image(img).empty());
+        r.damage(img);
+        const vekka::image damaged = *vekka::open_image(img.bytes, {});
+        ASSERT_FALSE(damaged.files.empty());
+        const vekka::file_bytes_result got = vekka::file_bytes(damaged, damaged.files[0]);
+        if (*r.extract == 0) {
+            EXPECT_TRUE(got.ok);
+        } else {
+            EXPECT_FALSE(got.ok);
+            ASSERT_EQ(got.faults.size(), 1u);
+            EXPECT_EQ(lines(got.faults)[0], r.extract);
+        }
+        const std::vector<std::string> found = lines(vekka::check_image(damaged));
+        EXPECT_NE(std::find(found.begin(), found.end(), r.check), found.end())
+            << "check gave:\n"
+            << std::accumulate(found.begin(), found.end(), std::string(),
+                               [](std::string a, const std::string& b) { return a + b + "\n"; });
+    }
+}
+
+TEST(VekkaDamage, TheBaseImageIsSoundAndItsFilesCome) {
+    const vekka::image img = base_image();
+    EXPECT_TRUE(vekka::check_image(img).empty());
+    EXPECT_EQ(chain_of(img, "GAME"),
+              (std::vector<std::pair<unsigned, unsigned>>{{17, 0}, {17, 10}, {17, 20}}));
+    EXPECT_EQ(chain_of(img, "NOTE"), (std::vector<std::pair<unsigned, unsigned>>{{17, 1}}));
+}
+
+bytes t64_image(unsigned start, unsigned end, std::size_t data, std::uint8_t name_pad) {
+    bytes b(64 + 32 * 2, 0);
+    std::copy_n("C64 tape image file", 19, b.begin());
+    b[34] = 2;
+    b[36] = 2;
+    std::fill_n(b.begin() + 40, 24, 0x20);
+    std::copy_n("TAPE", 4, b.begin() + 40);
+    for (unsigned i = 0; i < 2; ++i) {
+        auto e = b.begin() + 64 + 32 * i;
+        e[0] = 1;
+        e[1] = 0x82;
+        e[2] = static_cast<std::uint8_t>(start & 0xFF);
+        e[3] = static_cast<std::uint8_t>(start >> 8);
+        e[4] = static_cast<std::uint8_t>(end & 0xFF);
+        e[5] = static_cast<std::uint8_t>(end >> 8);
+        const std::size_t offset = 128 + i * data;
+        e[8] = static_cast<std::uint8_t>(offset & 0xFF);
+        e[9] = static_cast<std::uint8_t>(offset >> 8);
+        std::fill_n(e + 16, 16, name_pad);
+        e[16] = static_cast<std::uint8_t>('A' + i);
+    }
+    const bytes d = pattern_bytes(2 * data, 5);
+    b.insert(b.end(), d.begin(), d.end());
+    return b;
+}
+
+TEST(VekkaTape, WrongEndAddressesAreCutToTheDataWithAWarning) {
+    struct row {
+        unsigned end;
+        std::size_t want_a;
+        std::size_t want_b;
+        std::vector<std::string> warnings;
+    } rows[] = {
+        {0x0801 + 100, 100, 100, {}},
+        {0x0801 + 150,
+         100,
+         100,
+         {"A: warning: end address $0897 runs past the data, length taken as 100",
+          "B: warning: end address $0897 runs past the data, length taken as 100"}},
+        {0x0801 + 60, 60, 60, {}},
+        {0x0700,
+         100,
+         100,
+         {"A: warning: end address $0700 runs past the data, length taken as 100",
+          "B: warning: end address $0700 runs past the data, length taken as 100"}},
+    };
+    for (const std::uint8_t name_pad : {std::uint8_t{0x20}, std::uint8_t{0xA0}}) {
+        for (const row& r : rows) {
+            const vekka::image img =
+                *vekka::open_image(t64_image(0x0801, r.end, 100, name_pad), {});
+            ASSERT_EQ(img.files.size(), 2u);
+            EXPECT_EQ(img.files[0].name, "A");
+            EXPECT_EQ(img.files[0].length, r.want_a);
+            EXPECT_EQ(img.files[1].length, r.want_b);
+            EXPECT_EQ(lines(img.faults), r.warnings);
+            const vekka::file_bytes_result got = vekka::file_bytes(img, img.files[1]);
+            bytes want = {0x01, 0x08};
+            const bytes d = pattern_bytes(200, 5);
+            want.insert(want.end(), d.begin() + 100,
+                        d.begin() + 100 + static_cast<std::ptrdiff_t>(r.want_b));
+            EXPECT_EQ(got.data, want);
+        }
+    }
+}
+
+TEST(VekkaTape, WrittenAndReadBack) {
+    const vekka::tape_file files[] = {{"ONE", 0x82, {0x01, 0x08, 1, 2, 3}},
+                                      {"TWO", 0x81, {0x00, 0xC0}}};
+    const bytes t = vekka::make_t64("MY TAPE", files);
+    EXPECT_TRUE(std::equal(t.begin(), t.begin() + 20, "C64S tape image file"));
+    const vekka::image img = *vekka::open_image(t, {});
+    EXPECT_TRUE(img.faults.empty());
+    EXPECT_EQ(vekka::listing(img), "0 \"MY TAPE         \" T64\n"
+                                   "1    \"ONE\"              PRG\n"
+                                   "1    \"TWO\"              SEQ\n"
+                                   "0 BLOCKS FREE.\n");
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(vekka::file_bytes(img, img.files[i]).data, files[i].bytes);
+}
+
+TEST(VekkaContainer, NameTypeAndBytes) {
+    bytes p = vekka::make_p00("HELLO", 0, bytes{1, 8, 9});
+    EXPECT_EQ(p.size(), 29u);
+    EXPECT_EQ(p[13], 0);
+    const vekka::image img = *vekka::open_image(p, "hello.s00");
+    ASSERT_EQ(img.files.size(), 1u);
+    EXPECT_EQ(img.files[0].name, "HELLO");
+    EXPECT_STREQ(vekka::type_name(img, img.files[0].type), "SEQ");
+    EXPECT_EQ(vekka::file_bytes(img, img.files[0]).data, (bytes{1, 8, 9}));
+    // A name padded with 0xA0 reads the same.
+    std::fill_n(p.begin() + 13, 11, 0xA0);
+    EXPECT_EQ(vekka::open_image(p, "x.p00")->files[0].name, "HELLO");
+    EXPECT_STREQ(vekka::type_name(img, vekka::open_image(p, "x.P00")->files[0].type), "PRG");
+}
+
+} // namespace

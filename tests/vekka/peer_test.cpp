@@ -1,0 +1,215 @@
+// vekka against a peer, cbmconvert: every image kind the peer writes lists and extracts byte for
+// byte, and every kind vekka writes the peer reads back byte for byte. The peer swaps the case of
+// letters between host and Commodore names, stores an empty file without a sound sector, and
+// reads the zero bytes that pad a P00 container's name as part of the name; all three are
+// allowed for here.
+#include "cli.hpp"
+#include "need.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::bytes;
+
+// The peer's path from PATH, or nothing.
+std::optional<std::string> find_peer() {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const fs::path candidate = fs::path(rest.substr(0, colon)) / "cbmconvert";
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
+std::string swapped_case(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string folded(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+struct host_file {
+    std::string name;
+    bytes data;
+};
+
+std::vector<host_file> sample_files() {
+    const auto filled = [](std::size_t n, unsigned seed) {
+        bytes b(n);
+        for (std::size_t i = 0; i < n; ++i)
+            b[i] = static_cast<std::uint8_t>((i * 13 + seed * 7 + i / 254) & 0xFF);
+        if (n >= 2)
+            b[0] = 0x01, b[1] = 0x08; // loaded at $0801
+        return b;
+    };
+    // Sizes round the 254 bytes of a sector's data; the first two bytes are a load address.
+    return {{"prog", filled(5000, 1)}, {"exact", filled(254, 2)},
+            {"two", filled(508, 3)},   {"over", filled(255, 4)},
+            {"short", filled(3, 5)},   {"large", filled(60000, 6)},
+            {"one", filled(1, 7)},     {"empty", {}}};
+}
+
+// The file in dir whose name, letter case aside, is want; nothing when there is none.
+std::optional<fs::path> find_folded(const fs::path& dir, const std::string& want) {
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        if (folded(e.path().filename().string()) == folded(want))
+            return e.path();
+    }
+    return std::nullopt;
+}
+
+class VekkaPeer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        peer_ = find_peer();
+        if (!peer_)
+            ULK_SKIP_OR_FAIL("cbmconvert is not installed (Debian package cbmconvert)");
+    }
+
+    testsupport::run_result peer(const std::vector<std::string>& args, const fs::path& cwd) {
+        testsupport::run_options o;
+        o.cwd = cwd;
+        return testsupport::run(*peer_, args, o);
+    }
+
+    static testsupport::run_result vekka(const std::vector<std::string>& args,
+                                         const fs::path& cwd) {
+        testsupport::run_options o;
+        o.cwd = cwd;
+        return testsupport::run(VEKKA_PATH, args, o);
+    }
+
+    std::optional<std::string> peer_;
+};
+
+TEST_F(VekkaPeer, ImagesItWritesListAndExtractByteForByte) {
+    struct kind_row {
+        const char* option;
+        const char* image;
+    } kinds[] = {{"-D4", "peer.d64"}, {"-D7", "peer.d71"}, {"-D8", "peer.d81"}};
+    for (const kind_row& k : kinds) {
+        SCOPED_TRACE(k.image);
+        testsupport::scratch_dir dir;
+        std::vector<std::string> args = {"-n", k.option, k.image};
+        for (const host_file& f : sample_files()) {
+            dir.write(f.name, f.data);
+            args.push_back(f.name);
+        }
+        ASSERT_EQ(peer(args, dir.path()).status, 0);
+        const fs::path out = dir / "out";
+        fs::create_directory(out);
+        const testsupport::run_result listed = vekka({"l", "../" + std::string(k.image)}, out);
+        const testsupport::run_result got = vekka({"x", "../" + std::string(k.image)}, out);
+        for (const host_file& f : sample_files()) {
+            const std::string stored = swapped_case(f.name);
+            EXPECT_NE(listed.out.find("\"" + stored + "\""), std::string::npos) << stored;
+            const fs::path file = out / stored;
+            if (f.data.empty() && !fs::exists(file)) {
+                // The peer's empty file: its one sector not a sound one, so it draws a line.
+                EXPECT_NE(got.err.find(stored + ": "), std::string::npos) << got.err;
+                continue;
+            }
+            ASSERT_TRUE(fs::exists(file)) << stored << "\n" << got.err;
+            EXPECT_EQ(testsupport::read_file(file), f.data) << stored;
+        }
+    }
+}
+
+TEST_F(VekkaPeer, ContainersItWritesExtractByteForByte) {
+    testsupport::scratch_dir dir;
+    std::vector<std::string> args = {"-n", "-P"};
+    for (const host_file& f : sample_files()) {
+        dir.write(f.name, f.data);
+        args.push_back(f.name);
+    }
+    ASSERT_EQ(peer(args, dir.path()).status, 0);
+    for (const host_file& f : sample_files()) {
+        SCOPED_TRACE(f.name);
+        const std::optional<fs::path> p00 = find_folded(dir.path(), f.name + ".p00");
+        ASSERT_TRUE(p00);
+        const fs::path out = dir / ("out-" + f.name);
+        fs::create_directory(out);
+        const testsupport::run_result got = vekka({"x", p00->string()}, out);
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(testsupport::read_file(out / swapped_case(f.name)), f.data);
+    }
+}
+
+TEST_F(VekkaPeer, ReadsBackWhatVekkaWrites) {
+    struct kind_row {
+        const char* image;
+        const char* option; // how the peer is told the input's kind
+        bool tape;
+    } kinds[] = {{"v.d64", "-d", false},
+                 {"v.d71", "-d", false},
+                 {"v.d81", "-d", false},
+                 {"v.t64", "-t", true}};
+    for (const kind_row& k : kinds) {
+        SCOPED_TRACE(k.image);
+        testsupport::scratch_dir dir;
+        std::vector<std::string> args = {"c", k.image};
+        std::vector<host_file> files;
+        for (const host_file& f : sample_files()) {
+            // A tape entry needs its load address.
+            if (k.tape && f.data.size() < 2)
+                continue;
+            dir.write(f.name, f.data);
+            args.push_back(f.name);
+            files.push_back(f);
+        }
+        const testsupport::run_result made = vekka(args, dir.path());
+        ASSERT_EQ(made.status, 0) << made.err;
+        const fs::path out = dir / "out";
+        fs::create_directory(out);
+        const testsupport::run_result read = peer({"-N", k.option, (dir / k.image).string()}, out);
+        ASSERT_EQ(read.status, 0) << read.err;
+        for (const host_file& f : files) {
+            const std::optional<fs::path> file = find_folded(out, f.name + ".prg");
+            ASSERT_TRUE(file) << f.name << "\n" << read.err;
+            EXPECT_EQ(testsupport::read_file(*file), f.data) << f.name;
+        }
+    }
+    // A P00 container of one file.
+    testsupport::scratch_dir dir;
+    const host_file f = sample_files()[0];
+    dir.write(f.name, f.data);
+    ASSERT_EQ(vekka({"c", "v.p00", f.name}, dir.path()).status, 0);
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(peer({"-N", "-p", (dir / "v.p00").string()}, out).status, 0);
+    // The peer takes the zero bytes that pad the name for part of it, and writes them as
+    // some other character: the name it writes begins with the stored one.
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& e : fs::directory_iterator(out))
+        written.push_back(e.path());
+    ASSERT_EQ(written.size(), 1u);
+    const std::string got = folded(written[0].filename().string());
+    EXPECT_EQ(got.rfind(f.name, 0), 0u) << got;
+    EXPECT_EQ(testsupport::read_file(written[0]), f.data);
+}
+
+} // namespace

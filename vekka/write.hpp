@@ -1,0 +1,60 @@
+// Making and changing images in memory: formatting a disk as the drive does, adding a file with
+// the drive's own allocation, scratching one, and writing tape images and P00 containers.
+#pragma once
+
+#include "vekka/image.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vekka {
+
+// A new disk as the drive formats it: BAM, disk name (up to 16 bytes) and two-byte ID, DOS type
+// "2A" (1541, 1571) or "3D" (1581), an empty directory sector; every other byte zero. A D64 has
+// 35 or 40 tracks.
+[[nodiscard]] std::vector<std::uint8_t> format_disk(kind k, unsigned tracks, std::string_view name,
+                                                    std::string_view id);
+
+// Why a file could not be added.
+struct add_refusal {
+    enum { directory_full, disk_full } why;
+    unsigned needed; // blocks the file needs
+    unsigned free;   // blocks free
+};
+
+// Adds a file to a sound disk image: the entry in the first free directory slot (a new
+// directory sector on the directory track when none is left), the data on the free track
+// nearest the directory track with the drive's interleave, the BAM and the entry's block count
+// to match. type is the directory's type byte. The image is unchanged when it refuses.
+[[nodiscard]] std::optional<add_refusal>
+add_file(image& img, std::string_view name, std::uint8_t type, std::span<const std::uint8_t> data);
+
+// Scratches the file of a sound disk image: its sectors free in the BAM, its entry's type 0.
+void delete_file(image& img, const file_entry& f);
+
+// Reads the directory of img anew after a change to its bytes.
+void reread(image& img);
+
+// A file for a tape image: its name (up to 16 bytes), type byte and bytes, the first two of
+// which are the load address.
+struct tape_file {
+    std::string name;
+    std::uint8_t type;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A tape image with the signature "C64S tape image file", the tape name (up to 24 bytes) and
+// names padded with spaces, one directory entry per file.
+[[nodiscard]] std::vector<std::uint8_t> make_t64(std::string_view tape_name,
+                                                 std::span<const tape_file> files);
+
+// A P00 container: the "C64File" header with the name padded with zero bytes, the REL record
+// length, then the bytes.
+[[nodiscard]] std::vector<std::uint8_t> make_p00(std::string_view name, std::uint8_t record_length,
+                                                 std::span<const std::uint8_t> data);
+
+} // namespace vekka
