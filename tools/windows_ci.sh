@@ -5,15 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for pkg in g++-mingw-w64-x86-64-posix wine64 googletest; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need[@]}"
-fi
+ulk_me=tools/windows_ci.sh
+. tools/packages.sh
+ulk_need "${ulk_windows_packages[@]}"
 
 build=build/windows
 cmake --preset windows >/dev/null
