@@ -15,6 +15,9 @@ cmake --preset windows >/dev/null
 # One wine server for the whole run: each program then starts in a fraction of a second
 # instead of bringing up a fresh wine each time. It goes when the run ends, however it ends.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the Windows programs' view of file names from the locale: without a UTF-8 one, a
+# name such as déjà.prg cannot be written. The runs set it here, whatever the caller has.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
