@@ -75,7 +75,7 @@ TEST(Cli, FullDiskKeepsTheOldOutput) {
         "set +e; \"$1\" -o mnt/p.prg p.bas; st=$?; set -e; "
         "rm mnt/fill; mkdir after; cp mnt/* after/; exit $st";
     const auto res = run("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", ATKEL_PATH}, in(dir));
-    if (res.status == 99 || res.err.find("unshare:") != std::string::npos)
+    if (testsupport::no_private_tmpfs(res.status, res.err))
         ULK_SKIP_OR_FAIL("no private mount namespace with a tmpfs here (unshare -m)");
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, "atkel: mnt/p.prg: " + std::string(std::strerror(ENOSPC)) + "\n");

@@ -33,6 +33,22 @@ std::vector<std::string> as_nobody() {
     return {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 }
 
+std::string for_nobody(const std::string& path) {
+    // Removed, with the copies, when the test process ends.
+    static const testsupport::scratch_dir copies;
+    static bool open_to_all = false;
+    if (!open_to_all) {
+        fs::permissions(copies.path(), fs::perms(0755));
+        open_to_all = true;
+    }
+    const fs::path copy = copies / fs::path(path).filename().string();
+    if (!fs::exists(copy)) {
+        fs::copy_file(path, copy);
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return copy.string();
+}
+
 std::vector<std::string> under_strace(const std::vector<std::string>& options) {
     std::vector<std::string> words{strace, "-qq", "-o", "/dev/null"};
     // The leak checker of a sanitizer build cannot run under ptrace; the rest of it can.

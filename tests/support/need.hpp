@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace testsupport {
 
@@ -13,6 +14,14 @@ namespace testsupport {
 inline bool in_ci() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+// True when a run of `unshare -m sh -c SCRIPT`, whose SCRIPT exits 99 when its mount fails, had
+// no private mount namespace with a tmpfs: unshare said why (no CAP_SYS_ADMIN; "cannot change
+// root filesystem propagation" where the root is not a mount point, as in a chroot), or the
+// mount failed.
+inline bool no_private_tmpfs(int status, const std::string& err) {
+    return status == 99 || err.find("unshare:") != std::string::npos;
 }
 
 } // namespace testsupport

@@ -184,8 +184,7 @@ TEST_F(Tolven, FullFileSystemLeavesTheFileAsItWas) {
                                d + "/mnt/in " + d + "/after\n" + "ls -A " + d + "/mnt > " + d +
                                "/listing\n" + "exit $rc\n";
     const auto r = testsupport::run("/usr/bin/unshare", {"-m", "sh", "-c", script, tolven});
-    if (r.status == 99 || r.status == 127 || r.status == 126 ||
-        r.err.find("unshare:") != std::string::npos)
+    if (r.status == 127 || r.status == 126 || testsupport::no_private_tmpfs(r.status, r.err))
         ULK_SKIP_OR_FAIL("no private tmpfs here: " << r.err);
     const std::string name = d + "/mnt/in";
     check(r, {read_line(name, name), "tolven: write '" + name + "': No space left on device\n", 1},
