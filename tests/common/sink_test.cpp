@@ -38,9 +38,11 @@ TEST(Sinks, MemorySinksKeepEveryBlock) {
 #ifndef _WIN32
 TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
     std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr) << "fopen /dev/full: " << std::strerror(errno);
     std::FILE* read_only = std::fopen("/dev/null", "r");
+    ASSERT_NE(read_only, nullptr) << "fopen /dev/null: " << std::strerror(errno);
     std::FILE* good = std::tmpfile();
-    ASSERT_TRUE(full && read_only && good);
+    ASSERT_NE(good, nullptr) << "std::tmpfile: " << std::strerror(errno);
     std::setvbuf(full, nullptr, _IONBF, 0);
     std::setvbuf(read_only, nullptr, _IONBF, 0);
     ulk::stream_sink to_full(*full);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -29,9 +30,10 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 file_ptr temp_file(const bytes& data) {
     file_ptr f(std::tmpfile());
     if (!f)
-        throw std::runtime_error("tmpfile failed");
+        throw std::runtime_error(std::string("std::tmpfile: ") + std::strerror(errno));
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.get()) != data.size())
-        throw std::runtime_error("tmpfile write failed");
+        throw std::runtime_error(std::string("write to the temporary file: ") +
+                                 std::strerror(errno));
     std::rewind(f.get());
     return f;
 }
@@ -238,7 +240,7 @@ TEST(List, ReadErrorEndsTheInput) {
     const testsupport::scratch_dir dir;
     const std::string name = dir.write("prog", eleven + bytes{0x00, 0x00, 0x00});
     file_ptr w(std::fopen(name.c_str(), "ab"));
-    ASSERT_TRUE(w);
+    ASSERT_TRUE(w) << "fopen " << name << ": " << std::strerror(errno);
     ulk::string_sink out;
     EXPECT_EQ(lekta::list(*w, out), 0);
     EXPECT_EQ(out.text, "");

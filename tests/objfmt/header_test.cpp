@@ -2,7 +2,9 @@
 #include "objfmt/header.hpp"
 #include "ulk_builder.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -105,9 +107,10 @@ TEST(ReadOptions, StreamAndBufferForms) {
         const bytes file = with_options(r.list);
         EXPECT_EQ(objfmt::read_options(file), r.buffer) << r.what;
         std::FILE* f = std::tmpfile();
-        ASSERT_NE(f, nullptr);
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fseek(f, 26, SEEK_SET);
+        ASSERT_NE(f, nullptr) << "std::tmpfile: " << std::strerror(errno);
+        ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size())
+            << "write to the temporary file: " << std::strerror(errno);
+        ASSERT_EQ(std::fseek(f, 26, SEEK_SET), 0) << "seek in the temporary file";
         EXPECT_EQ(objfmt::read_options(f), r.stream) << r.what;
         std::fclose(f);
     }

@@ -5,8 +5,11 @@
 #include "skavo/report.hpp"
 #include "ulk_builder.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +32,22 @@ skavo::size_answer no_size(const char*) {
     return {std::nullopt, "gone"};
 }
 
+// A temporary file for one of the report's streams; without one the test cannot go on.
+std::FILE* temp_stream(const char* which) {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr)
+        throw std::runtime_error(std::string("std::tmpfile for ") + which + ": " +
+                                 std::strerror(errno));
+    return f;
+}
+
 captured report(const bytes& file, const skavo::settings& s, skavo::size_lookup size = fixed_size) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fwrite(file.data(), 1, file.size(), in);
+    std::FILE* in = temp_stream("the input");
+    std::FILE* out = temp_stream("standard output");
+    std::FILE* err = temp_stream("standard error");
+    if (std::fwrite(file.data(), 1, file.size(), in) != file.size())
+        throw std::runtime_error(std::string("write to the temporary input: ") +
+                                 std::strerror(errno));
     std::rewind(in);
     size_asked = file.size();
     ulk::reporter rep("skavo: ", out, err);
@@ -125,8 +139,9 @@ TEST(MergedLog, LinesKeepTheirOrder) {
     const std::string missing = (dir / "missing").string();
     const std::string log = (dir / "log").string();
     std::FILE* out = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(out, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::FILE* err = std::fopen(log.c_str(), "ab");
-    ASSERT_TRUE(out && err);
+    ASSERT_NE(err, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::setvbuf(err, nullptr, _IONBF, 0);
     const char* words[] = {prg.c_str(), w32.c_str(), missing.c_str()};
     EXPECT_EQ(skavo::run(words, out, err), ulk::exit_ok);

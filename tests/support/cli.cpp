@@ -18,7 +18,7 @@ bytes read_file(const fs::path& p) {
     bytes data;
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f)
-        throw std::runtime_error("cannot read " + p.string());
+        throw std::runtime_error("cannot read " + p.string() + ": " + std::strerror(errno));
     std::uint8_t buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
@@ -30,10 +30,10 @@ bytes read_file(const fs::path& p) {
 void write_file(const fs::path& p, const bytes& data) {
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (!f)
-        throw std::runtime_error("cannot write " + p.string());
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+        throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(errno));
+    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (std::fclose(f) != 0 || !written)
+        throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(errno));
 }
 
 scratch_dir::scratch_dir() {
