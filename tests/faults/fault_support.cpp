@@ -203,7 +203,7 @@ fifo_writer::fifo_writer(const fs::path& path) : path_(path) {
     // A program killed while the test feeds it must not take the test with it.
     std::signal(SIGPIPE, SIG_IGN);
     if (::mkfifo(path.c_str(), 0644) != 0)
-        throw std::runtime_error("mkfifo failed");
+        throw std::runtime_error("mkfifo " + path.string() + ": " + std::strerror(errno));
 }
 
 fifo_writer::~fifo_writer() {
@@ -215,7 +215,8 @@ void fifo_writer::open() {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC); // not for the programs started later
     while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
-        throw std::runtime_error("cannot open the fifo");
+        throw std::runtime_error("open " + path_.string() +
+                                 " for writing: " + std::strerror(errno));
 }
 
 void fifo_writer::write(const testsupport::bytes& data) {
