@@ -24,7 +24,8 @@ set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Programs built here run under wine when a build or ctest has to start one (test discovery,
-# the test runs). The wine prefix lives in the build tree, so a fresh tree gets a fresh one.
+# the test runs). The wine prefix lives in the build tree, so a fresh tree gets a fresh one; a
+# UTF-8 locale lets wine write every file name the tests use, whatever the caller's locale.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(ULK_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
     find_program(ULK_WINE NAMES wine64 wine)
@@ -32,6 +33,6 @@ if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     if(ULK_WINE AND ULK_ENV)
         set(CMAKE_CROSSCOMPILING_EMULATOR
             ${ULK_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= ${ULK_WINE})
+            WINEDLLOVERRIDES=mscoree,mshtml= LANG=C.UTF-8 LC_ALL=C.UTF-8 ${ULK_WINE})
     endif()
 endif()

@@ -10,9 +10,14 @@
 # The programs and pages are taken from each tree's `cmake --install`, so every program the
 # build defines comes along. Without a `windows` preset the zip is left out, with a note.
 # Needs cmake, g++ with the static C library, gzip, mandoc and dpkg-dev; the zip also the
-# mingw-w64 compilers and zip. tools/check_release.sh checks what this writes.
+# mingw-w64 compilers and zip; tools/check_release.sh, which checks what this writes, also
+# unzip, wine and lintian. Those missing are installed first (as root; otherwise the script
+# says which apt-get line to run and stops).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ulk_me=tools/release.sh
+. tools/packages.sh
+ulk_need "${ulk_release_packages[@]}" "${ulk_windows_packages[@]}"
 root=$PWD
 stage=$root/build/release-stage
 dist=$root/dist

@@ -5,15 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for pkg in g++-mingw-w64-x86-64-posix wine64 googletest; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need[@]}"
-fi
+ulk_me=tools/windows_ci.sh
+. tools/packages.sh
+ulk_need "${ulk_windows_packages[@]}"
 
 build=build/windows
 cmake --preset windows >/dev/null
@@ -21,6 +15,9 @@ cmake --preset windows >/dev/null
 # One wine server for the whole run: each program then starts in a fraction of a second
 # instead of bringing up a fresh wine each time. It goes when the run ends, however it ends.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the Windows programs' view of file names from the locale: without a UTF-8 one, a
+# name such as déjà.prg cannot be written. The runs set it here, whatever the caller has.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT

@@ -30,8 +30,9 @@ TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
     testsupport::scratch_dir dir;
     const std::string log = (dir / "log").string();
     std::FILE* out = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(out, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::FILE* err = std::fopen(log.c_str(), "ab");
-    ASSERT_TRUE(out && err);
+    ASSERT_NE(err, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
     std::setvbuf(err, nullptr, _IONBF, 0);
     ulk::reporter rep("prog: ", out, err);
@@ -50,7 +51,9 @@ TEST(Reporter, OneLogKeepsTheOrderOfBothStreams) {
 
 TEST(Reporter, LongLinesArriveWhole) {
     std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr) << "std::tmpfile: " << std::strerror(errno);
     std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr) << "std::tmpfile: " << std::strerror(errno);
     ulk::reporter rep("p: ", out, err);
     const std::string name(100000, 'n');
     rep.warn_about(name.c_str(), "not an ulk file!\n");
@@ -64,7 +67,9 @@ TEST(Reporter, LongLinesArriveWhole) {
 TEST(Reporter, FinishKeepsTheStatusOfAGoodRun) {
     for (const int status : {ulk::exit_ok, ulk::exit_failure}) {
         std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr) << "std::tmpfile: " << std::strerror(errno);
         std::FILE* err = std::tmpfile();
+        ASSERT_NE(err, nullptr) << "std::tmpfile: " << std::strerror(errno);
         ulk::reporter rep("p: ", out, err);
         rep.print("%d\n", status);
         EXPECT_EQ(rep.finish(status), status);
@@ -95,8 +100,9 @@ TEST(Reporter, LostOutputIsReportedOnceAtTheEnd) {
     };
     for (const auto& r : rows) {
         std::FILE* out = std::fopen("/dev/full", "w");
+        ASSERT_NE(out, nullptr) << "fopen /dev/full: " << std::strerror(errno);
         std::FILE* err = std::tmpfile();
-        ASSERT_TRUE(out && err);
+        ASSERT_NE(err, nullptr) << "std::tmpfile: " << std::strerror(errno);
         std::setvbuf(out, nullptr, r.buffering, r.buffering == _IONBF ? 0 : 4096);
         ulk::reporter rep(r.prefix, out, err);
         rep.write(std::string_view("lost\n"));

@@ -39,9 +39,11 @@ TEST(Sinks, StreamSinkGivesTheErrorOfTheFailedWrite) {
     if (ulk::windows_build)
         GTEST_SKIP() << "/dev/full, a device that is always full, is POSIX's";
     std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr) << "fopen /dev/full: " << std::strerror(errno);
     std::FILE* read_only = std::fopen("/dev/null", "r");
+    ASSERT_NE(read_only, nullptr) << "fopen /dev/null: " << std::strerror(errno);
     std::FILE* good = std::tmpfile();
-    ASSERT_TRUE(full && read_only && good);
+    ASSERT_NE(good, nullptr) << "std::tmpfile: " << std::strerror(errno);
     std::setvbuf(full, nullptr, _IONBF, 0);
     std::setvbuf(read_only, nullptr, _IONBF, 0);
     ulk::stream_sink to_full(*full);

@@ -2,6 +2,7 @@
 // names in any script pass through the command line, and cmd.exe's wildcards are expanded.
 #include "archive_builder.hpp"
 #include "cli.hpp"
+#include "need.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +28,16 @@ files snapshot(const fs::path& dir) {
                                         : std::string("<dir>");
     }
     return out;
+}
+
+// Whether dir can hold a name with letters beyond ASCII and beyond Latin-1. Under wine that
+// takes a UTF-8 locale, which tools/windows_ci.sh and the build's emulator set.
+bool holds_any_name(const fs::path& dir) {
+    const fs::path probe = dir / fs::path(u8"d\u00e9j\u00e0 \u6f22");
+    std::error_code ec;
+    const bool made = fs::create_directory(probe, ec) && fs::is_directory(probe, ec);
+    fs::remove(probe, ec);
+    return made;
 }
 
 testsupport::run_result run_in(const fs::path& cwd, const std::vector<std::string>& args) {
@@ -76,6 +87,9 @@ TEST(WindowsNames, HostileEntriesStayInTheWorkingDirectory) {
     want["work/t.arc"] = archive.str();
 
     testsupport::scratch_dir top;
+    if (!holds_any_name(top.path()))
+        ULK_SKIP_OR_FAIL(
+            "this system cannot hold names beyond ASCII (wine without a UTF-8 locale)");
     fs::create_directory(top / "work");
     top.write("work/t.arc", testsupport::as_bytes(archive.str()));
     const auto listed = run_in(top / "work", {"l", "t.arc"});
@@ -93,6 +107,9 @@ TEST(WindowsNames, HostileEntriesStayInTheWorkingDirectory) {
 
 TEST(WindowsNames, CommandLineNamesInAnyScriptAndWildcards) {
     testsupport::scratch_dir dir;
+    if (!holds_any_name(dir.path()))
+        ULK_SKIP_OR_FAIL(
+            "this system cannot hold names beyond ASCII (wine without a UTF-8 locale)");
     const std::string accented = "d\xC3\xA9j\xC3\xA0.prg";
     const std::string chinese = "\xE6\xBC\xA2\xE5\xAD\x97.prg";
     dir.write(accented, testsupport::as_bytes("AAAA"));

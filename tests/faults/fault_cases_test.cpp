@@ -100,23 +100,25 @@ TEST(Fault, PermissionsAsAPlainOpen) {
     const strings nobody = faults::as_nobody();
     for (const char* mode : {"c", "a"}) {
         SCOPED_TRACE(mode);
-        const auto r = run_in(d.path(), words(nobody, {dunnik, mode, "ro.arc", "f"}));
+        const auto r =
+            run_in(d.path(), words(nobody, {faults::for_nobody(dunnik), mode, "ro.arc", "f"}));
         EXPECT_EQ(r.err, "Couldn't open file 'ro.arc' for writing!");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_file(d / "ro.arc"), old);
     }
-    auto r = run_in(d.path(), words(nobody, {tolven, "-o", "ro.ulk", "in.ulk"}));
+    auto r =
+        run_in(d.path(), words(nobody, {faults::for_nobody(tolven), "-o", "ro.ulk", "in.ulk"}));
     EXPECT_EQ(r.out, read_line("in.ulk", "ro.ulk"));
     EXPECT_EQ(r.err, "tolven: write 'ro.ulk': Permission denied\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "ro.ulk"), old);
 
-    r = run_in(d.path(), words(nobody, {tolven, "-o", "wo.ulk", "in.ulk"}));
+    r = run_in(d.path(), words(nobody, {faults::for_nobody(tolven), "-o", "wo.ulk", "in.ulk"}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "wo.ulk"), object_file());
     EXPECT_EQ(mode_of(d / "wo.ulk"), 0200u);
-    r = run_in(d.path(), words(nobody, {dunnik, "c", "wo.arc", "f"}));
+    r = run_in(d.path(), words(nobody, {faults::for_nobody(dunnik), "c", "wo.arc", "f"}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "wo.arc"), builder().entry("f", "new").get());
@@ -145,24 +147,27 @@ TEST(Fault, InPlaceWhenTheDirectoryRefuses) {
     const strings nobody = faults::as_nobody();
 
     const ino_t ino = inode_of(d / "locked/a.arc");
-    auto r = run_in(d.path(), words(nobody, {dunnik, "c", "locked/a.arc", "f"}));
+    auto r =
+        run_in(d.path(), words(nobody, {faults::for_nobody(dunnik), "c", "locked/a.arc", "f"}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "locked/a.arc"), builder().entry("f", "new").get());
     EXPECT_EQ(inode_of(d / "locked/a.arc"), ino);
 
-    r = run_in(d.path(), words(nobody, {tolven, "-o", "locked/out.ulk", "in.ulk"}));
+    r = run_in(d.path(),
+               words(nobody, {faults::for_nobody(tolven), "-o", "locked/out.ulk", "in.ulk"}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "locked/out.ulk"), object_file());
 
-    r = run_in(d.path(), words(nobody, {tolven, "-o", "sticky/a.arc", "in.ulk"}));
+    r = run_in(d.path(),
+               words(nobody, {faults::for_nobody(tolven), "-o", "sticky/a.arc", "in.ulk"}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "sticky/a.arc"), object_file());
     EXPECT_EQ(listing(d / "sticky"), strings{"a.arc"});
 
-    r = run_in(d.path(), words(nobody, {dunnik, "c", "locked/wo.arc", "f"}));
+    r = run_in(d.path(), words(nobody, {faults::for_nobody(dunnik), "c", "locked/wo.arc", "f"}));
     EXPECT_EQ(r.err, "Couldn't open file 'locked/wo.arc' for writing!");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(d / "locked/wo.arc"), old);
@@ -174,7 +179,8 @@ TEST(Fault, InPlaceWhenTheDirectoryRefuses) {
     const std::string arc = (d / "locked/a.arc").string();
     const strings fail_write =
         faults::under_strace({"-P", arc, "-e", "inject=write,pwrite64:error=ENOSPC:when=1"});
-    r = run_in(d.path(), words(nobody, words(fail_write, {dunnik, "c", "locked/a.arc", "f"})));
+    r = run_in(d.path(), words(nobody, words(fail_write, {faults::for_nobody(dunnik), "c",
+                                                          "locked/a.arc", "f"})));
     EXPECT_EQ(r.err, "Couldn't write file 'locked/a.arc': No space left on device\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(d / "locked/a.arc"), old);
@@ -182,8 +188,8 @@ TEST(Fault, InPlaceWhenTheDirectoryRefuses) {
     d.write("locked/out.ulk", old);
     const strings fail_out =
         faults::under_strace({"-P", out, "-e", "inject=write,pwrite64:error=ENOSPC:when=1"});
-    r = run_in(d.path(),
-               words(nobody, words(fail_out, {tolven, "-o", "locked/out.ulk", "in.ulk"})));
+    r = run_in(d.path(), words(nobody, words(fail_out, {faults::for_nobody(tolven), "-o",
+                                                        "locked/out.ulk", "in.ulk"})));
     EXPECT_EQ(r.err, "tolven: write 'locked/out.ulk': No space left on device\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(d / "locked/out.ulk"), old);
@@ -473,7 +479,8 @@ TEST(Fault, ExtractionWritesOnlyRegularFiles) {
     s.write("ro", as_bytes("old"));
     own(s / "ro", 0444);
     s.write("t.arc", builder().entry("ro", "new").get());
-    const auto n = run_in(s.path(), words(faults::as_nobody(), {dunnik, "x", "t.arc"}));
+    const auto n =
+        run_in(s.path(), words(faults::as_nobody(), {faults::for_nobody(dunnik), "x", "t.arc"}));
     EXPECT_EQ(n.err, "Couldn't open output file ro !\n");
     EXPECT_EQ(read_file(s / "ro"), as_bytes("old"));
 }

@@ -33,6 +33,22 @@ std::vector<std::string> as_nobody() {
     return {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 }
 
+std::string for_nobody(const std::string& path) {
+    // Removed, with the copies, when the test process ends.
+    static const testsupport::scratch_dir copies;
+    static bool open_to_all = false;
+    if (!open_to_all) {
+        fs::permissions(copies.path(), fs::perms(0755));
+        open_to_all = true;
+    }
+    const fs::path copy = copies / fs::path(path).filename().string();
+    if (!fs::exists(copy)) {
+        fs::copy_file(path, copy);
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return copy.string();
+}
+
 std::vector<std::string> under_strace(const std::vector<std::string>& options) {
     std::vector<std::string> words{strace, "-qq", "-o", "/dev/null"};
     // The leak checker of a sanitizer build cannot run under ptrace; the rest of it can.
@@ -179,7 +195,7 @@ fifo_writer::fifo_writer(const fs::path& path) : path_(path) {
     // A program killed while the test feeds it must not take the test with it.
     std::signal(SIGPIPE, SIG_IGN);
     if (::mkfifo(path.c_str(), 0644) != 0)
-        throw std::runtime_error("mkfifo failed");
+        throw std::runtime_error("mkfifo " + path.string() + ": " + std::strerror(errno));
 }
 
 fifo_writer::~fifo_writer() {
@@ -191,7 +207,8 @@ void fifo_writer::open() {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC); // not for the programs started later
     while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
-        throw std::runtime_error("cannot open the fifo");
+        throw std::runtime_error("open " + path_.string() +
+                                 " for writing: " + std::strerror(errno));
 }
 
 void fifo_writer::write(const testsupport::bytes& data) {

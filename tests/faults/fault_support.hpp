@@ -38,6 +38,9 @@ inline const std::string unshare = "/usr/bin/unshare";
 
 // The words that run a program as the unprivileged user nobody.
 std::vector<std::string> as_nobody();
+// A copy of the program at path that nobody may run, made once per test process: the build
+// tree may lie where nobody cannot reach it (a checkout under /root, mode 0700).
+std::string for_nobody(const std::string& path);
 // The words that run a program under strace with these options, its own output dropped.
 std::vector<std::string> under_strace(const std::vector<std::string>& options);
 

@@ -3,7 +3,8 @@
 #   check_install.sh --cmake CMAKE --build DIR [--config CFG] [--page REL]... [--program REL]...
 # REL is a path below the prefix. Each program must run from there and answer as it does; each
 # page must render with groff -ww without a word on standard error and, where mandoc is
-# installed, pass mandoc's lint without a message.
+# installed, pass mandoc's lint without a message. Without groff the run ends with status 77
+# (skipped), unless CI=true.
 set -u
 
 cmake_exe=cmake
@@ -89,8 +90,15 @@ done
 
 groff_exe=$(command -v groff) || groff_exe=
 mandoc_exe=$(command -v mandoc) || mandoc_exe=
+skip=
 if [ -z "$groff_exe" ]; then
-    fail "groff is not installed (Debian package groff-base); the pages cannot be checked"
+    # tools/test.sh installs groff; without it the pages cannot be checked, which CI must not
+    # let pass unnoticed. Elsewhere the rest is checked and the test is skipped (status 77).
+    if [ "${CI:-}" = true ]; then
+        fail "CI=true and groff is not installed (Debian package groff-base)"
+    else
+        skip="groff is not installed (Debian package groff-base); the pages cannot be checked"
+    fi
 fi
 if [ -z "$mandoc_exe" ]; then
     # CI installs mandoc; a lint that went missing there would go unnoticed.
@@ -134,5 +142,9 @@ checked="${#programs[@]} programs, ${#pages[@]} pages"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed check(s) over $checked" >&2
     exit 1
+fi
+if [ -n "$skip" ]; then
+    echo "skipped: $skip"
+    exit 77
 fi
 echo "installed tree holds $checked, all as expected"

@@ -6,8 +6,11 @@
 #include "ulk_builder.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,15 @@ skavo::size_answer no_size(const char*) {
     return {std::nullopt, "gone"};
 }
 
+// A temporary file for one of the report's streams; without one the test cannot go on.
+std::FILE* temp_stream(const char* which) {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr)
+        throw std::runtime_error(std::string("std::tmpfile for ") + which + ": " +
+                                 std::strerror(errno));
+    return f;
+}
+
 // A file's bytes in memory that trickle in, as from a slow pipe: each read brings no more than
 // enough, so that where the source stands afterwards is as far as the report asked.
 class trickle final : public skavo::byte_source {
@@ -50,8 +62,8 @@ class trickle final : public skavo::byte_source {
 
 captured report(const bytes& file, const skavo::settings& s, skavo::size_lookup size = fixed_size) {
     trickle in(file);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = temp_stream("standard output");
+    std::FILE* err = temp_stream("standard error");
     size_asked = file.size();
     ulk::reporter rep("skavo: ", out, err);
     captured c{skavo::report_file(in, "f", s, size, rep), static_cast<long>(in.at()), {}, {}};
@@ -141,8 +153,9 @@ TEST(MergedLog, LinesKeepTheirOrder) {
     const std::string missing = (dir / "missing").string();
     const std::string log = (dir / "log").string();
     std::FILE* out = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(out, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::FILE* err = std::fopen(log.c_str(), "ab");
-    ASSERT_TRUE(out && err);
+    ASSERT_NE(err, nullptr) << "fopen " << log << ": " << std::strerror(errno);
     std::setvbuf(err, nullptr, _IONBF, 0);
     const char* words[] = {prg.c_str(), w32.c_str(), missing.c_str()};
     EXPECT_EQ(skavo::run(words, out, err), ulk::exit_ok);

@@ -88,7 +88,7 @@ TEST(SkavoCli, SizeCannotBeLookedUp) {
     d.write("a.ulk", ulk());
     {
         fifo_writer w(d / "pipe", ulk());
-        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(w.ok()) << "no named pipe with a writer here: mkfifo or fork failed";
         const auto r = run_in(d, {"-a0", "pipe", "a.ulk"});
         EXPECT_EQ(r.out, "-A 4102 \n");
         EXPECT_EQ(r.err, "skavo: pipe: Operation not supported\n");
@@ -97,7 +97,7 @@ TEST(SkavoCli, SizeCannotBeLookedUp) {
     std::filesystem::remove(d / "pipe");
     {
         fifo_writer w(d / "pipe", ulk());
-        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(w.ok()) << "no named pipe with a writer here: mkfifo or fork failed";
         const auto r = run_in(d, {"-P", "pipe"});
         EXPECT_EQ(r.out, "-bt 4096 -bd 8192 -bb 12288 -bz 16 \n");
         EXPECT_EQ(r.err, "");

@@ -21,7 +21,7 @@ std::FILE* open_file(const fs::path& p, const char* mode) {
 scratch_dir::scratch_dir() {
     std::string tmpl = (fs::temp_directory_path() / "ulktest.XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
+        throw std::runtime_error("mkdtemp " + tmpl + ": " + std::strerror(errno));
     path_ = tmpl;
 }
 

@@ -3,6 +3,7 @@
 // captured text comes back with LF alone, so that the cases compare as on other systems.
 #include "cli.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>

@@ -27,8 +27,9 @@ inline ino_t inode_of(const std::filesystem::path& p) {
 
 // Runs the shell script, with "set -e" in force, in dir and in a mount namespace of its own
 // (unshare -m) in which a tmpfs of `size` is mounted on dir/mnt; "$1" in the script is
-// program. Nothing when this machine cannot give a run such a file system (no unshare, no
-// right to mount): the caller skips, or fails under CI=true.
+// program. Nothing when this machine cannot give a run such a file system: no unshare, no
+// CAP_SYS_ADMIN, a root that is not a mount point ("cannot change root filesystem propagation",
+// as in a chroot), or a mount refused. The caller skips, or fails under CI=true.
 inline std::optional<run_result> run_in_small_tmpfs(const std::filesystem::path& dir,
                                                     const std::string& size,
                                                     const std::string& script,

@@ -2,6 +2,8 @@
 #include "cli.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
@@ -11,7 +13,7 @@ namespace fs = std::filesystem;
 bytes read_file(const fs::path& p) {
     std::FILE* f = open_file(p, "rb");
     if (!f)
-        throw std::runtime_error("cannot read " + p.string());
+        throw std::runtime_error("cannot read " + p.string() + ": " + std::strerror(errno));
     bytes data;
     std::uint8_t buf[65536];
     std::size_t n = 0;
@@ -20,17 +22,17 @@ bytes read_file(const fs::path& p) {
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed)
-        throw std::runtime_error("cannot read " + p.string());
+        throw std::runtime_error("cannot read " + p.string() + ": " + std::strerror(errno));
     return data;
 }
 
 void write_file(const fs::path& p, const bytes& data) {
     std::FILE* f = open_file(p, "wb");
     if (!f)
-        throw std::runtime_error("cannot write " + p.string());
+        throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(errno));
     const bool whole = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
     if ((std::fclose(f) != 0) || !whole)
-        throw std::runtime_error("cannot write " + p.string());
+        throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(errno));
 }
 
 std::vector<std::string> listing(const fs::path& dir) {
