@@ -294,20 +294,6 @@ bool begins_keyword(std::uint8_t c, std::string_view ahead) {
     return false;
 }
 
-// The flags of ulk::zero_bytes, one bit for each byte in memory order.
-unsigned gather(ulk::word flags) {
-    if constexpr (std::endian::native == std::endian::little) {
-        // One bit at the bottom of each byte; the product sums them, shifted into place, in
-        // the top byte.
-        return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
-    } else {
-        unsigned bits = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            bits |= static_cast<unsigned>(flags >> (8 * (7 - k) + 7) & 1u) << k;
-        return bits;
-    }
-}
-
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
@@ -428,7 +414,7 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
                     const ulk::word eight = ulk::load_word(data, i);
                     // Bit k: element k is a quote; then: a string is open at element k.
                     const unsigned quotes =
-                        w == rem ? 0u : gather(ulk::zero_bytes(eight ^ ('"' * ulk::ones)));
+                        w == rem ? 0u : ulk::gather(ulk::zero_bytes(eight ^ ('"' * ulk::ones)));
                     unsigned open = quotes << 1;
                     open ^= open << 1;
                     open ^= open << 2;
