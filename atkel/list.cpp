@@ -114,7 +114,7 @@ enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
 enum step : std::uint8_t {
     stay = 0,
     quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
-    // The others have the top bit set, so that eight of them are tested with one or.
+    // The others have the top bit set; a move keeps the state it leads to in the low bits.
     to_outside = 0x80 | outside,
     to_data = 0x80 | data,
     to_rem = 0x80 | rem,
