@@ -1,11 +1,9 @@
 #include "atkel/list.hpp"
 
 #include "basic/keywords.hpp"
-#include "common/zero_search.hpp"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -116,7 +114,7 @@ enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
 enum step : std::uint8_t {
     stay = 0,
     quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
-    // The others have the top bit set, so that eight of them are tested with one or.
+    // The others have the top bit set; a move keeps the state it leads to in the low bits.
     to_outside = 0x80 | outside,
     to_data = 0x80 | data,
     to_rem = 0x80 | rem,
@@ -294,20 +292,6 @@ bool begins_keyword(std::uint8_t c, std::string_view ahead) {
     return false;
 }
 
-// The flags of ulk::zero_bytes, one bit for each byte in memory order.
-unsigned gather(ulk::word flags) {
-    if constexpr (std::endian::native == std::endian::little) {
-        // One bit at the bottom of each byte; the product sums them, shifted into place, in
-        // the top byte.
-        return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
-    } else {
-        unsigned bits = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            bits |= static_cast<unsigned>(flags >> (8 * (7 - k) + 7) & 1u) << k;
-        return bits;
-    }
-}
-
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
@@ -394,7 +378,7 @@ bool lister::finish() {
 // Lists from the start of data on: header fields as far as they go, the text of lines only
 // where look_ahead bytes follow (or at the end of the input, with last). Returns the bytes used.
 std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
-    static_assert(look_ahead > max_ahead && slack >= 8 * piece + 2 * piece);
+    static_assert(look_ahead > max_ahead && slack >= 2 * piece);
     const walk_table& table = walk(letters_);
     const std::array<shown, 256>& hex = hex_codes();
     const std::size_t n = data.size();
@@ -417,72 +401,14 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
             // token and the code forced behind it).
             const std::size_t stop =
                 std::min(limit, i + std::max<std::size_t>((capacity_ - fill) / (2 * piece), 1));
+            // One element at a time, each from the table of the state it stands in: measured on
+            // token-dense programs and on programs of long strings alike, this is faster than
+            // writing eight together and going back when one of them does more.
             while (i < stop) {
-                std::uint8_t b = 0;
-                const shown* e = nullptr;
-                if (stop - i >= 8) {
-                    // Eight elements at a time, all written, each from the table of the state it
-                    // stands in: the quotes among them switch between a state and its partner.
-                    // When one of them does more than that, the text is taken back to just
-                    // behind it.
-                    const ulk::word eight = ulk::load_word(data, i);
-                    // Bit k: element k is a quote; then: a string is open at element k.
-                    const unsigned quotes =
-                        w == rem ? 0u : gather(ulk::zero_bytes(eight ^ ('"' * ulk::ones)));
-                    unsigned open = quotes << 1;
-                    open ^= open << 1;
-                    open ^= open << 2;
-                    open ^= open << 4;
-                    const std::size_t start = fill;
-                    std::uint8_t steps = 0;
-                    if (quotes == 0) {
-                        // No string opens or closes among them: one table for all eight.
-                        for (std::size_t k = 0; k < 8; ++k) {
-                            const shown& x = in[data[i + k]];
-                            std::memcpy(base + fill, x.data(), piece);
-                            fill += x[len_at];
-                            steps |= x[step_at];
-                        }
-                    } else {
-                        for (std::size_t k = 0; k < 8; ++k) {
-                            const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
-                            std::memcpy(base + fill, x.data(), piece);
-                            fill += x[len_at];
-                            steps |= x[step_at];
-                        }
-                    }
-                    if ((steps & 0x80) == 0) {
-                        if ((std::popcount(quotes) & 1) != 0) {
-                            w = partner[w];
-                            in = table.in[w].data();
-                        }
-                        i += 8;
-                        continue;
-                    }
-                    // Back to the first element that does more, written again alone.
-                    fill = start;
-                    std::size_t k = 0;
-                    for (;; ++k) {
-                        const shown& x = in[((open >> k & 1u) << 8) | data[i + k]];
-                        if ((x[step_at] & 0x80) != 0)
-                            break;
-                        fill += x[len_at];
-                    }
-                    if ((open >> k & 1u) != 0) {
-                        w = partner[w];
-                        in = table.in[w].data();
-                    }
-                    b = data[i + k];
-                    e = &in[b];
-                    i += k + 1;
-                    std::memcpy(base + fill, e->data(), piece);
-                    fill += (*e)[len_at];
-                } else {
-                    b = data[i++];
-                    e = &in[b];
-                    std::memcpy(base + fill, e->data(), piece);
-                    fill += (*e)[len_at];
-                }
+                const std::uint8_t b = data[i++];
+                const shown* const e = &in[b];
+                std::memcpy(base + fill, e->data(), piece);
+                fill += (*e)[len_at];
                 const std::uint8_t st = (*e)[step_at];
                 if (st == stay)
                     continue;

@@ -43,4 +43,19 @@ constexpr std::size_t first_zero(word v) {
     return mask == 0 ? word_bytes : first_flagged(mask);
 }
 
+// One bit for each byte of flags (0x80 or 0 in each byte, as zero_bytes gives), bit k for byte
+// k in memory order.
+constexpr unsigned gather(word flags) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // One bit at the bottom of each byte; the product sums them, shifted into place, in the
+        // top byte.
+        return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
+    } else {
+        unsigned bits = 0;
+        for (std::size_t k = 0; k < word_bytes; ++k)
+            bits |= static_cast<unsigned>(flags >> (8 * (word_bytes - 1 - k) + 7) & 1u) << k;
+        return bits;
+    }
+}
+
 } // namespace ulk

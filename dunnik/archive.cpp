@@ -1,6 +1,6 @@
 #include "archive.hpp"
 
-#include "common/zero_search.hpp"
+#include "common/scan.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -9,56 +9,11 @@ namespace dunnik {
 
 namespace {
 
-// Word-at-a-time scanning: eight bytes are loaded into a 64-bit word and tested together.
-using ulk::first_flagged;
-using ulk::load_word;
-using ulk::low7;
-using ulk::ones;
-using ulk::word;
-using ulk::word_bytes;
-using ulk::zero_bytes;
+// Sixteen bytes at a time: the end of a run, and the next F7 byte or run of four.
+using ulk::scan::run_end;
 
-// The first index from `from` on whose byte differs from b; data.size() when there is none.
-std::size_t run_end(std::span<const std::uint8_t> data, std::size_t from, std::uint8_t b) {
-    std::size_t p = from;
-    const word pattern = ones * b;
-    while (data.size() - p >= word_bytes) {
-        const word diff = load_word(data, p) ^ pattern;
-        if (diff != 0)
-            return p + first_flagged(~zero_bytes(diff) & ~low7);
-        p += word_bytes;
-    }
-    while (p < data.size() && data[p] == b)
-        ++p;
-    return p;
-}
-
-bool starts_code(std::span<const std::uint8_t> data, std::size_t p) {
-    const std::uint8_t b = data[p];
-    return b == escape || (data[p + 1] == b && data[p + 2] == b && data[p + 3] == b);
-}
-
-// The first index p in [from, limit) where the byte is F7 or four equal bytes begin; limit
-// when there is none. Every p below limit must have three bytes after it in data.
 std::size_t find_code(std::span<const std::uint8_t> data, std::size_t from, std::size_t limit) {
-    constexpr word escapes = ones * escape;
-    std::size_t p = from;
-    // The word at p + 3 reaches p + 10, which is below limit + 3 <= data.size().
-    while (limit - p >= word_bytes) {
-        const word a = load_word(data, p);
-        const word b = load_word(data, p + 1);
-        const word c = load_word(data, p + 2);
-        const word d = load_word(data, p + 3);
-        // Byte k of (a ^ b) | (b ^ c) | (c ^ d) is zero exactly when bytes p+k to p+k+3 are
-        // equal; byte k of a ^ escapes is zero exactly when byte p+k is F7.
-        const word mask = zero_bytes((a ^ b) | (b ^ c) | (c ^ d)) | zero_bytes(a ^ escapes);
-        if (mask != 0)
-            return p + first_flagged(mask);
-        p += word_bytes;
-    }
-    while (p < limit && !starts_code(data, p))
-        ++p;
-    return p;
+    return ulk::scan::find_run_or(data, from, limit, escape);
 }
 
 // Cuts a byte stream into runs and writes each by the two rules: runs of 4 or more and every
