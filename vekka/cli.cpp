@@ -534,11 +534,31 @@ int check(run_state& st) {
     return st.status;
 }
 
+// The host files that the words of a and c name: on Windows a word with wildcards stands for
+// the files that match it (ulk::host_files). The names live in store.
+std::vector<const char*> host_files(std::span<const char* const> words,
+                                    std::vector<std::string>& store) {
+    for (const char* w : words) {
+        for (std::string& name : ulk::host_files(w))
+            store.push_back(std::move(name));
+    }
+    std::vector<const char*> files;
+    for (const std::string& name : store)
+        files.push_back(name.c_str());
+    return files;
+}
+
 } // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     ulk::reporter rep("vekka: ", out, err);
-    const options o = read_options(args);
+    options o = read_options(args);
+    std::vector<std::string> names;
+    std::vector<const char*> files;
+    if (o.what == command::add || o.what == command::create) {
+        files = host_files(o.names, names);
+        o.names = files;
+    }
     run_state st{rep, o.image};
     switch (o.what) {
     case command::help:
