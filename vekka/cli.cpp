@@ -435,7 +435,16 @@ std::string base_name(std::string_view path) {
     return std::string(path);
 }
 
-int create(run_state& st, const options& o) {
+// What c makes: the kind, and the disk's name and ID (a tape's name).
+struct new_image {
+    kind k;
+    std::string name;
+    std::string id = "00";
+};
+
+// What c is to make, from the image's extension and the options; nothing after a reported
+// fault of the command line (status exit_usage).
+std::optional<new_image> plan_image(run_state& st, const options& o) {
     struct known {
         const char* ext;
         kind k;
@@ -445,84 +454,100 @@ int create(run_state& st, const options& o) {
                                       {".d81", kind::d81},
                                       {".t64", kind::t64},
                                       {".p00", kind::p00}};
+    const auto usage_fault = [&](const char* text) -> std::optional<new_image> {
+        st.rep.warn_about(st.image, "%s\n%s", text, usage_line);
+        st.status = ulk::exit_usage;
+        return std::nullopt;
+    };
     std::optional<kind> k;
     for (const known& c : kinds) {
         if (ends_with_folded(st.image, c.ext))
             k = c.k;
     }
-    const auto usage_fault = [&](const char* text) {
-        st.rep.warn_about(st.image, "%s\n%s", text, usage_line);
-        return ulk::exit_usage;
-    };
     if (!k)
         return usage_fault("the kind to create comes from the extension: .d64, .d71, .d81, .t64 "
                            "or .p00");
     if (o.forty && k != kind::d64)
         return usage_fault("-40 is for a .d64");
-    std::string name = base_name(st.image).substr(0, 16);
-    std::string id = "00";
+    new_image n{*k, base_name(st.image).substr(0, 16)};
     if (o.disk_name != nullptr) {
         const std::string_view given = o.disk_name;
         const std::size_t comma = given.find(',');
-        name = std::string(given.substr(0, comma));
+        n.name = std::string(given.substr(0, comma));
         if (comma != std::string_view::npos)
-            id = std::string(given.substr(comma + 1));
-        if (name.size() > (k == kind::t64 ? 24u : 16u))
+            n.id = std::string(given.substr(comma + 1));
+        if (n.name.size() > (k == kind::t64 ? 24u : 16u))
             return usage_fault(k == kind::t64 ? "a tape name is at most 24 bytes"
                                               : "a disk name is at most 16 bytes");
-        if (id.size() != 2)
+        if (n.id.size() != 2)
             return usage_fault("a disk ID is two bytes");
     }
     if (k == kind::p00 && o.names.size() != 1)
         return usage_fault("a .p00 holds exactly one file");
     if (k == kind::p00 && o.type_given && o.type != (type_closed | type_prg))
         return usage_fault("a .p00 holds a PRG file");
+    return n;
+}
 
+// A new T64 or P00 holding the host files; nothing after reported faults.
+std::optional<std::vector<std::uint8_t>> make_tape(run_state& st, const new_image& n,
+                                                   const options& o) {
+    std::vector<tape_file> files;
+    for (const char* file : o.names) {
+        const std::optional<std::string> stored = name_for(st, file);
+        std::optional<std::vector<std::uint8_t>> data = read_host(st, file);
+        if (!stored || !data)
+            continue;
+        for (const tape_file& t : files) {
+            if (t.name == *stored) {
+                st.rep.warn_about(st.image, "%s: a file of that name exists\n", stored->c_str());
+                st.fail();
+            }
+        }
+        if (n.k == kind::t64 && data->size() < 2) {
+            st.rep.warn_about(st.image, "%s: no load address for a tape entry\n", file);
+            st.fail();
+        } else if (n.k == kind::t64 &&
+                   std::size_t{(*data)[0]} + (std::size_t{(*data)[1]} << 8) + data->size() - 2 >
+                       0x10000) {
+            st.rep.warn_about(st.image, "%s: runs past the end of memory\n", file);
+            st.fail();
+        }
+        files.push_back({*stored, o.type, std::move(*data)});
+    }
+    if (st.status != ulk::exit_ok)
+        return std::nullopt;
+    if (n.k == kind::t64)
+        return make_t64(n.name, files);
+    return make_p00(files[0].name, 0, files[0].bytes);
+}
+
+// A newly formatted disk holding the host files; nothing after reported faults.
+std::optional<std::vector<std::uint8_t>> make_disk(run_state& st, const new_image& n,
+                                                   const options& o) {
+    std::optional<image> img =
+        open_image(format_disk(n.k, o.forty ? 40 : 35, n.name, n.id), st.image);
+    options adding = o;
+    adding.replace = false;
+    add_files(st, *img, adding);
+    if (st.status != ulk::exit_ok)
+        return std::nullopt;
+    return std::move(img->bytes);
+}
+
+int create(run_state& st, const options& o) {
+    const std::optional<new_image> n = plan_image(st, o);
+    if (!n)
+        return st.status;
     ulk::replacement r = ulk::begin_replacement(st.image, true);
     if (!r.is_open()) {
         st.rep.warn_about(st.image, "%s\n", std::strerror(r.error()));
         return ulk::exit_failure;
     }
-    std::vector<std::uint8_t> bytes;
-    if (k == kind::t64 || k == kind::p00) {
-        std::vector<tape_file> files;
-        for (const char* file : o.names) {
-            const std::optional<std::string> stored = name_for(st, file);
-            std::optional<std::vector<std::uint8_t>> data = read_host(st, file);
-            if (!stored || !data)
-                continue;
-            for (const tape_file& t : files) {
-                if (t.name == *stored) {
-                    st.rep.warn_about(st.image, "%s: a file of that name exists\n",
-                                      stored->c_str());
-                    st.fail();
-                }
-            }
-            if (k == kind::t64 && data->size() < 2) {
-                st.rep.warn_about(st.image, "%s: no load address for a tape entry\n", file);
-                st.fail();
-            } else if (k == kind::t64 &&
-                       std::size_t{(*data)[0]} + (std::size_t{(*data)[1]} << 8) + data->size() - 2 >
-                           0x10000) {
-                st.rep.warn_about(st.image, "%s: runs past the end of memory\n", file);
-                st.fail();
-            }
-            files.push_back({*stored, o.type, std::move(*data)});
-        }
-        if (st.status != ulk::exit_ok)
-            return st.status;
-        bytes = k == kind::t64 ? make_t64(name, files) : make_p00(files[0].name, 0, files[0].bytes);
-    } else {
-        std::optional<image> img =
-            open_image(format_disk(*k, o.forty ? 40 : 35, name, id), st.image);
-        options adding = o;
-        adding.replace = false;
-        add_files(st, *img, adding);
-        if (st.status != ulk::exit_ok)
-            return st.status;
-        bytes = std::move(img->bytes);
-    }
-    commit(st, r, bytes);
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        n->k == kind::t64 || n->k == kind::p00 ? make_tape(st, *n, o) : make_disk(st, *n, o);
+    if (bytes)
+        commit(st, r, *bytes);
     return st.status;
 }
 
