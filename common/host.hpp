@@ -3,6 +3,7 @@
 // The programs hold names in UTF-8 on every system.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,13 @@ std::vector<std::string> host_files(const char* word);
 // The characters that end the directory part of a file name: '/' on POSIX; '/', '\' and the
 // ':' of a drive on Windows.
 std::string_view directory_separators();
+
+// The last part of the file name path: what follows its directory part (directory_separators),
+// the whole of path when it has none.
+inline std::string_view last_part(std::string_view path) {
+    const std::size_t cut = path.find_last_of(directory_separators());
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
 
 // The host name (UTF-8) under which an archive's entry stored as stored is extracted on this
 // system: host_name(stored) on POSIX, windows_host_name(stored) on Windows (common/host_names.hpp).

@@ -281,11 +281,7 @@ int print(run_state& st, std::FILE* out, const options& o) {
 // The name stored for a host file: its last path part, ':' becoming '/'; nothing after a
 // reported refusal.
 std::optional<std::string> name_for(run_state& st, const char* file) {
-    std::string_view path = file;
-    const std::size_t cut = path.find_last_of(ulk::directory_separators());
-    if (cut != std::string_view::npos)
-        path.remove_prefix(cut + 1);
-    const std::string name = ulk::stored_name(path);
+    const std::string name = ulk::stored_name(ulk::last_part(file));
     const char* why = nullptr;
     if (name.empty())
         why = "no name to store";
@@ -426,9 +422,7 @@ bool ends_with_folded(std::string_view s, std::string_view ext) {
 
 // The image's base name without its extension.
 std::string base_name(std::string_view path) {
-    const std::size_t cut = path.find_last_of(ulk::directory_separators());
-    if (cut != std::string_view::npos)
-        path.remove_prefix(cut + 1);
+    path = ulk::last_part(path);
     const std::size_t dot = path.rfind('.');
     if (dot != std::string_view::npos && dot > 0)
         path = path.substr(0, dot);
