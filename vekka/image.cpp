@@ -462,19 +462,27 @@ file_bytes_result file_bytes(const image& img, const file_entry& f) {
 namespace {
 
 // Who holds each sector of a disk while check_image walks it: nobody, the system, the
-// directory, or the file of that index; a second claim on a sector is a fault.
+// directory, or the file of that index. A second claim on a sector is a fault; a file draws
+// the line for its first such sector only, so that a directory of entries that all share one
+// long chain cannot make a line for every entry and every sector.
 struct sector_owners {
     static constexpr int nobody = -1, system = -2, directory = -3;
 
     const image& img;
     std::vector<fault>& out;
     std::vector<int> owner = std::vector<int>(total_sectors(img.k, img.tracks), nobody);
+    std::vector<bool> crossed = std::vector<bool>(img.files.size(), false);
 
     void own(unsigned t, unsigned s, int who, const std::string& name) {
         int& o = owner[sector_index(img, t, s)];
         if (o == nobody) {
             o = who;
             return;
+        }
+        if (who >= 0) {
+            if (crossed[static_cast<std::size_t>(who)])
+                return;
+            crossed[static_cast<std::size_t>(who)] = true;
         }
         const std::string text = at_ts(t, s) + " is also used by " + held_by(o);
         out.push_back(who >= 0 ? file_fault(name, text) : image_fault("directory: " + text));
