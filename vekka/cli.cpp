@@ -180,6 +180,20 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The name of the container for a file of this type extracted under host: host, a dot, the
+// type's letter and two digits, the lowest that no container of this run has taken, in any
+// case (taken holds them in lower case); nothing when all 100 are taken.
+std::optional<std::string> container_name(std::set<std::string>& taken, const std::string& host,
+                                          std::uint8_t type) {
+    const std::string base = host + "." + container_letter(type);
+    for (unsigned n = 0; n < 100; ++n) {
+        const std::string name = base + (n < 10 ? "0" : "") + std::to_string(n);
+        if (taken.insert(lower(name)).second)
+            return name;
+    }
+    return std::nullopt;
+}
+
 // Writes one extracted file under host; false after a reported failure.
 bool write_extracted(run_state& st, const std::string& host, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
@@ -233,26 +247,18 @@ int extract(run_state& st, const options& o) {
             continue;
         }
         std::string host = ulk::extract_name(f->name);
-        std::vector<std::uint8_t> bytes;
-        std::span<const std::uint8_t> out = r.data;
-        if (o.containers) {
-            // Two files of one run never share a container: the digits rise on a clash.
-            const std::string base = host + "." + container_letter(f->type);
-            unsigned n = 0;
-            while (n < 100 &&
-                   containers.count(lower(base + (n < 10 ? "0" : "") + std::to_string(n))) != 0)
-                ++n;
-            if (n == 100) {
-                st.rep.warn_about(st.image, "%s: no container name left\n", f->name.c_str());
+        if (!o.containers) {
+            if (!write_extracted(st, host, r.data))
                 st.fail();
-                continue;
-            }
-            host = base + (n < 10 ? "0" : "") + std::to_string(n);
-            containers.insert(lower(host));
-            bytes = make_p00(f->name, f->record_length, r.data);
-            out = bytes;
+            continue;
         }
-        if (!write_extracted(st, host, out))
+        const std::optional<std::string> name = container_name(containers, host, f->type);
+        if (!name) {
+            st.rep.warn_about(st.image, "%s: no container name left\n", f->name.c_str());
+            st.fail();
+            continue;
+        }
+        if (!write_extracted(st, *name, make_p00(f->name, f->record_length, r.data)))
             st.fail();
     }
     return st.status;
