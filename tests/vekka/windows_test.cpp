@@ -20,6 +20,19 @@ testsupport::run_result run_in(const fs::path& cwd, const std::vector<std::strin
     return testsupport::run(VEKKA_PATH, args, o);
 }
 
+// A program file loaded at $0801 holding body.
+std::string prg(const char* body) {
+    return std::string("\x01\x08") + body;
+}
+
+// A run in cwd that must succeed without a word on standard error.
+testsupport::run_result ok_in(const fs::path& cwd, const std::vector<std::string>& args) {
+    testsupport::run_result r = run_in(cwd, args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+    return r;
+}
+
 // The listing of a 35-track disk "img" holding one-block files of these names, in this order.
 std::string listing_of(const std::vector<std::string>& names) {
     std::string text = "0 \"img             \" 00 2A\n";
@@ -30,29 +43,22 @@ std::string listing_of(const std::vector<std::string>& names) {
 
 TEST(WindowsWildcards, FilesOfCreateAndAddAreExpanded) {
     testsupport::scratch_dir dir;
-    dir.write("one.prg", as_bytes("\x01\x08"
-                                  "1"));
-    dir.write("two.prg", as_bytes("\x01\x08"
-                                  "22"));
+    dir.write("one.prg", as_bytes(prg("1")));
+    dir.write("two.prg", as_bytes(prg("22")));
     dir.write("note.txt", as_bytes("n"));
-    const auto c = run_in(dir.path(), {"c", "img.d64", "*.prg"});
-    EXPECT_EQ(c.status, 0);
-    EXPECT_EQ(c.err, "");
+    ok_in(dir.path(), {"c", "img.d64", "*.prg"});
     // Every matching host file is stored, in the order the system lists them.
     const auto l = run_in(dir.path(), {"l", "img.d64"});
     EXPECT_TRUE(l.out == listing_of({"one.prg", "two.prg"}) ||
                 l.out == listing_of({"two.prg", "one.prg"}))
         << l.out;
-    EXPECT_EQ(run_in(dir.path(), {"p", "img.d64", "two.prg"}).out, "\x01\x08"
-                                                                   "22");
+    EXPECT_EQ(run_in(dir.path(), {"p", "img.d64", "two.prg"}).out, prg("22"));
 
     // A word in a folder keeps its folder; a word that matches nothing stays as it is, a name
     // that Windows refuses.
     fs::create_directory(dir / "sub");
     dir.write("sub/three.seq", as_bytes("333"));
-    const auto a = run_in(dir.path(), {"a", "img.d64", "sub\\*.s?q"});
-    EXPECT_EQ(a.status, 0);
-    EXPECT_EQ(a.err, "");
+    ok_in(dir.path(), {"a", "img.d64", "sub\\*.s?q"});
     EXPECT_EQ(run_in(dir.path(), {"p", "img.d64", "three.seq"}).out, "333");
     const auto none = run_in(dir.path(), {"a", "img.d64", "*.xyz"});
     EXPECT_EQ(none.status, 1);
@@ -61,28 +67,18 @@ TEST(WindowsWildcards, FilesOfCreateAndAddAreExpanded) {
 
 TEST(WindowsWildcards, PatternsReachVekkaAsTyped) {
     testsupport::scratch_dir dir;
-    dir.write("first", as_bytes("\x01\x08"
-                                "A"));
-    dir.write("second", as_bytes("\x01\x08"
-                                 "BB"));
+    dir.write("first", as_bytes(prg("A")));
+    dir.write("second", as_bytes(prg("BB")));
     ASSERT_EQ(run_in(dir.path(), {"c", "img.d64", "first", "second"}).status, 0);
     // '*' matches every host file here, and still picks the image's first file.
-    const auto p = run_in(dir.path(), {"p", "img.d64", "*"});
-    EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(p.err, "");
-    EXPECT_EQ(p.out, "\x01\x08"
-                     "A");
+    EXPECT_EQ(ok_in(dir.path(), {"p", "img.d64", "*"}).out, prg("A"));
     // "s*" matches the host files "second" and "spare"; the image holds only the first, which
     // is extracted.
     fs::remove(dir / "second");
     dir.write("spare", as_bytes("s"));
-    const auto x = run_in(dir.path(), {"x", "img.d64", "s*"});
-    EXPECT_EQ(x.status, 0);
-    EXPECT_EQ(x.err, "");
-    EXPECT_EQ(as_string(testsupport::read_file(dir / "second")), "\x01\x08"
-                                                                 "BB");
-    const auto d = run_in(dir.path(), {"d", "img.d64", "f*"});
-    EXPECT_EQ(d.status, 0);
+    ok_in(dir.path(), {"x", "img.d64", "s*"});
+    EXPECT_EQ(as_string(testsupport::read_file(dir / "second")), prg("BB"));
+    ok_in(dir.path(), {"d", "img.d64", "f*"});
     EXPECT_EQ(run_in(dir.path(), {"l", "img.d64"}).out, listing_of({"second"}));
 }
 
