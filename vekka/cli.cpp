@@ -561,8 +561,8 @@ int check(run_state& st) {
 
 // The host files that the words of a and c name: on Windows a word with wildcards stands for
 // the files that match it (ulk::host_files). The names live in store.
-std::vector<const char*> host_files(std::span<const char* const> words,
-                                    std::vector<std::string>& store) {
+std::vector<const char*> expanded_files(std::span<const char* const> words,
+                                        std::vector<std::string>& store) {
     for (const char* w : words) {
         for (std::string& name : ulk::host_files(w))
             store.push_back(std::move(name));
@@ -581,7 +581,7 @@ int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     std::vector<std::string> names;
     std::vector<const char*> files;
     if (o.what == command::add || o.what == command::create) {
-        files = host_files(o.names, names);
+        files = expanded_files(o.names, names);
         o.names = files;
     }
     run_state st{rep, o.image};
