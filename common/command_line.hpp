@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/host.hpp"
+
 #include <cstddef>
 #include <cstdint>
-
 #include <cstdio>
 #include <span>
 
