@@ -36,8 +36,7 @@ std::optional<std::uint16_t> parse_address(std::string_view text) {
 }
 
 std::string default_output(std::string_view input) {
-    const std::size_t slash = input.find_last_of(ulk::directory_separators());
-    const std::size_t part = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t part = input.size() - ulk::last_part(input).size();
     const std::size_t dot = input.find_last_of('.');
     std::string name(input);
     if (dot != std::string_view::npos && dot > part)

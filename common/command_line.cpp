@@ -8,8 +8,8 @@
 
 namespace ulk {
 
-int run_program(int argc, char** argv, entry_point run) {
-    ulk::take_arguments(argc, argv);
+int run_program(int argc, char** argv, entry_point run, wildcards w) {
+    ulk::take_arguments(argc, argv, w);
     std::span<const char* const> args;
     if (argc > 1)
         args = {argv + 1, static_cast<std::size_t>(argc - 1)};

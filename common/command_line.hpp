@@ -1,6 +1,8 @@
 // What every program does with its command line before and beside its own options.
 #pragma once
 
+#include "common/host.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +15,10 @@ namespace ulk {
 using entry_point = int (*)(std::span<const char* const> args, std::FILE* out, std::FILE* err);
 
 // The one place where the command line is taken from main: calls run with the words after the
-// program's name (none when even that is missing), standard output and standard error.
-int run_program(int argc, char** argv, entry_point run);
+// program's name (none when even that is missing), standard output and standard error. w says
+// what becomes of wildcards on Windows (take_arguments): a program whose words are not all host
+// files takes them as_typed and expands its file words with host_files.
+int run_program(int argc, char** argv, entry_point run, wildcards w = wildcards::expanded);
 
 // The decimal conversion of command-line numbers: leading white space, an optional sign, digits
 // up to the first other character; 0 without digits; clamped to the signed 32-bit range.

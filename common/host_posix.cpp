@@ -10,7 +10,11 @@ std::filesystem::path host_path(const char* name) {
 
 void set_binary(std::FILE*) {}
 
-void take_arguments(int&, char**&) {}
+void take_arguments(int&, char**&, wildcards) {}
+
+std::vector<std::string> host_files(const char* word) {
+    return {word};
+}
 
 std::string_view directory_separators() {
     return "/";

@@ -9,7 +9,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
 namespace {
 
@@ -36,12 +42,13 @@ void set_binary(std::FILE* f) {
     _setmode(_fileno(f), _O_BINARY);
 }
 
-void take_arguments(int& argc, char**& argv) {
+void take_arguments(int& argc, char**& argv, wildcards wild) {
     int n = 0;
     wchar_t** words = nullptr;
     wchar_t** env = nullptr;
     startup_info info{0};
-    if (__wgetmainargs(&n, &words, &env, 1, &info) != 0 || n < 0 || !words)
+    const int expand = wild == wildcards::expanded ? 1 : 0;
+    if (__wgetmainargs(&n, &words, &env, expand, &info) != 0 || n < 0 || !words)
         return;
     static std::vector<std::string> texts;
     static std::vector<char*> pointers;
@@ -56,6 +63,30 @@ void take_arguments(int& argc, char**& argv) {
     pointers.push_back(nullptr);
     argc = n;
     argv = pointers.data();
+}
+
+std::vector<std::string> host_files(const char* word) {
+    const std::string_view typed(word);
+    const std::size_t cut = typed.find_last_of(directory_separators());
+    const std::size_t leaf = cut == std::string_view::npos ? 0 : cut + 1;
+    if (typed.find_first_of("*?", leaf) == std::string_view::npos)
+        return {std::string(typed)};
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(sys::to_native(word).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return {std::string(typed)};
+    std::vector<std::string> names;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        names.push_back(std::string(typed.substr(0, leaf)) +
+                        utf8_from_utf16(std::u16string(name.begin(), name.end())));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    if (names.empty())
+        names.emplace_back(typed);
+    return names;
 }
 
 std::string_view directory_separators() {

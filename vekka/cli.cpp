@@ -180,6 +180,20 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The name of the container for a file of this type extracted under host: host, a dot, the
+// type's letter and two digits, the lowest that no container of this run has taken, in any
+// case (taken holds them in lower case); nothing when all 100 are taken.
+std::optional<std::string> container_name(std::set<std::string>& taken, const std::string& host,
+                                          std::uint8_t type) {
+    const std::string base = host + "." + container_letter(type);
+    for (unsigned n = 0; n < 100; ++n) {
+        const std::string name = base + (n < 10 ? "0" : "") + std::to_string(n);
+        if (taken.insert(lower(name)).second)
+            return name;
+    }
+    return std::nullopt;
+}
+
 // Writes one extracted file under host; false after a reported failure.
 bool write_extracted(run_state& st, const std::string& host, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
@@ -233,26 +247,18 @@ int extract(run_state& st, const options& o) {
             continue;
         }
         std::string host = ulk::extract_name(f->name);
-        std::vector<std::uint8_t> bytes;
-        std::span<const std::uint8_t> out = r.data;
-        if (o.containers) {
-            // Two files of one run never share a container: the digits rise on a clash.
-            const std::string base = host + "." + container_letter(f->type);
-            unsigned n = 0;
-            while (n < 100 &&
-                   containers.count(lower(base + (n < 10 ? "0" : "") + std::to_string(n))) != 0)
-                ++n;
-            if (n == 100) {
-                st.rep.warn_about(st.image, "%s: no container name left\n", f->name.c_str());
+        if (!o.containers) {
+            if (!write_extracted(st, host, r.data))
                 st.fail();
-                continue;
-            }
-            host = base + (n < 10 ? "0" : "") + std::to_string(n);
-            containers.insert(lower(host));
-            bytes = make_p00(f->name, f->record_length, r.data);
-            out = bytes;
+            continue;
         }
-        if (!write_extracted(st, host, out))
+        const std::optional<std::string> name = container_name(containers, host, f->type);
+        if (!name) {
+            st.rep.warn_about(st.image, "%s: no container name left\n", f->name.c_str());
+            st.fail();
+            continue;
+        }
+        if (!write_extracted(st, *name, make_p00(f->name, f->record_length, r.data)))
             st.fail();
     }
     return st.status;
@@ -281,11 +287,7 @@ int print(run_state& st, std::FILE* out, const options& o) {
 // The name stored for a host file: its last path part, ':' becoming '/'; nothing after a
 // reported refusal.
 std::optional<std::string> name_for(run_state& st, const char* file) {
-    std::string_view path = file;
-    const std::size_t cut = path.find_last_of(ulk::directory_separators());
-    if (cut != std::string_view::npos)
-        path.remove_prefix(cut + 1);
-    const std::string name = ulk::stored_name(path);
+    const std::string name = ulk::stored_name(ulk::last_part(file));
     const char* why = nullptr;
     if (name.empty())
         why = "no name to store";
@@ -426,16 +428,23 @@ bool ends_with_folded(std::string_view s, std::string_view ext) {
 
 // The image's base name without its extension.
 std::string base_name(std::string_view path) {
-    const std::size_t cut = path.find_last_of(ulk::directory_separators());
-    if (cut != std::string_view::npos)
-        path.remove_prefix(cut + 1);
+    path = ulk::last_part(path);
     const std::size_t dot = path.rfind('.');
     if (dot != std::string_view::npos && dot > 0)
         path = path.substr(0, dot);
     return std::string(path);
 }
 
-int create(run_state& st, const options& o) {
+// What c makes: the kind, and the disk's name and ID (a tape's name).
+struct new_image {
+    kind k;
+    std::string name;
+    std::string id = "00";
+};
+
+// What c is to make, from the image's extension and the options; nothing after a reported
+// fault of the command line (status exit_usage).
+std::optional<new_image> plan_image(run_state& st, const options& o) {
     struct known {
         const char* ext;
         kind k;
@@ -445,84 +454,100 @@ int create(run_state& st, const options& o) {
                                       {".d81", kind::d81},
                                       {".t64", kind::t64},
                                       {".p00", kind::p00}};
+    const auto usage_fault = [&](const char* text) -> std::optional<new_image> {
+        st.rep.warn_about(st.image, "%s\n%s", text, usage_line);
+        st.status = ulk::exit_usage;
+        return std::nullopt;
+    };
     std::optional<kind> k;
     for (const known& c : kinds) {
         if (ends_with_folded(st.image, c.ext))
             k = c.k;
     }
-    const auto usage_fault = [&](const char* text) {
-        st.rep.warn_about(st.image, "%s\n%s", text, usage_line);
-        return ulk::exit_usage;
-    };
     if (!k)
         return usage_fault("the kind to create comes from the extension: .d64, .d71, .d81, .t64 "
                            "or .p00");
     if (o.forty && k != kind::d64)
         return usage_fault("-40 is for a .d64");
-    std::string name = base_name(st.image).substr(0, 16);
-    std::string id = "00";
+    new_image n{*k, base_name(st.image).substr(0, 16)};
     if (o.disk_name != nullptr) {
         const std::string_view given = o.disk_name;
         const std::size_t comma = given.find(',');
-        name = std::string(given.substr(0, comma));
+        n.name = std::string(given.substr(0, comma));
         if (comma != std::string_view::npos)
-            id = std::string(given.substr(comma + 1));
-        if (name.size() > (k == kind::t64 ? 24u : 16u))
+            n.id = std::string(given.substr(comma + 1));
+        if (n.name.size() > (k == kind::t64 ? 24u : 16u))
             return usage_fault(k == kind::t64 ? "a tape name is at most 24 bytes"
                                               : "a disk name is at most 16 bytes");
-        if (id.size() != 2)
+        if (n.id.size() != 2)
             return usage_fault("a disk ID is two bytes");
     }
     if (k == kind::p00 && o.names.size() != 1)
         return usage_fault("a .p00 holds exactly one file");
     if (k == kind::p00 && o.type_given && o.type != (type_closed | type_prg))
         return usage_fault("a .p00 holds a PRG file");
+    return n;
+}
 
+// A new T64 or P00 holding the host files; nothing after reported faults.
+std::optional<std::vector<std::uint8_t>> make_tape(run_state& st, const new_image& n,
+                                                   const options& o) {
+    std::vector<tape_file> files;
+    for (const char* file : o.names) {
+        const std::optional<std::string> stored = name_for(st, file);
+        std::optional<std::vector<std::uint8_t>> data = read_host(st, file);
+        if (!stored || !data)
+            continue;
+        for (const tape_file& t : files) {
+            if (t.name == *stored) {
+                st.rep.warn_about(st.image, "%s: a file of that name exists\n", stored->c_str());
+                st.fail();
+            }
+        }
+        if (n.k == kind::t64 && data->size() < 2) {
+            st.rep.warn_about(st.image, "%s: no load address for a tape entry\n", file);
+            st.fail();
+        } else if (n.k == kind::t64 &&
+                   std::size_t{(*data)[0]} + (std::size_t{(*data)[1]} << 8) + data->size() - 2 >
+                       0x10000) {
+            st.rep.warn_about(st.image, "%s: runs past the end of memory\n", file);
+            st.fail();
+        }
+        files.push_back({*stored, o.type, std::move(*data)});
+    }
+    if (st.status != ulk::exit_ok)
+        return std::nullopt;
+    if (n.k == kind::t64)
+        return make_t64(n.name, files);
+    return make_p00(files[0].name, 0, files[0].bytes);
+}
+
+// A newly formatted disk holding the host files; nothing after reported faults.
+std::optional<std::vector<std::uint8_t>> make_disk(run_state& st, const new_image& n,
+                                                   const options& o) {
+    std::optional<image> img =
+        open_image(format_disk(n.k, o.forty ? 40 : 35, n.name, n.id), st.image);
+    options adding = o;
+    adding.replace = false;
+    add_files(st, *img, adding);
+    if (st.status != ulk::exit_ok)
+        return std::nullopt;
+    return std::move(img->bytes);
+}
+
+int create(run_state& st, const options& o) {
+    const std::optional<new_image> n = plan_image(st, o);
+    if (!n)
+        return st.status;
     ulk::replacement r = ulk::begin_replacement(st.image, true);
     if (!r.is_open()) {
         st.rep.warn_about(st.image, "%s\n", std::strerror(r.error()));
         return ulk::exit_failure;
     }
-    std::vector<std::uint8_t> bytes;
-    if (k == kind::t64 || k == kind::p00) {
-        std::vector<tape_file> files;
-        for (const char* file : o.names) {
-            const std::optional<std::string> stored = name_for(st, file);
-            std::optional<std::vector<std::uint8_t>> data = read_host(st, file);
-            if (!stored || !data)
-                continue;
-            for (const tape_file& t : files) {
-                if (t.name == *stored) {
-                    st.rep.warn_about(st.image, "%s: a file of that name exists\n",
-                                      stored->c_str());
-                    st.fail();
-                }
-            }
-            if (k == kind::t64 && data->size() < 2) {
-                st.rep.warn_about(st.image, "%s: no load address for a tape entry\n", file);
-                st.fail();
-            } else if (k == kind::t64 &&
-                       std::size_t{(*data)[0]} + (std::size_t{(*data)[1]} << 8) + data->size() - 2 >
-                           0x10000) {
-                st.rep.warn_about(st.image, "%s: runs past the end of memory\n", file);
-                st.fail();
-            }
-            files.push_back({*stored, o.type, std::move(*data)});
-        }
-        if (st.status != ulk::exit_ok)
-            return st.status;
-        bytes = k == kind::t64 ? make_t64(name, files) : make_p00(files[0].name, 0, files[0].bytes);
-    } else {
-        std::optional<image> img =
-            open_image(format_disk(*k, o.forty ? 40 : 35, name, id), st.image);
-        options adding = o;
-        adding.replace = false;
-        add_files(st, *img, adding);
-        if (st.status != ulk::exit_ok)
-            return st.status;
-        bytes = std::move(img->bytes);
-    }
-    commit(st, r, bytes);
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        n->k == kind::t64 || n->k == kind::p00 ? make_tape(st, *n, o) : make_disk(st, *n, o);
+    if (bytes)
+        commit(st, r, *bytes);
     return st.status;
 }
 
@@ -534,11 +559,31 @@ int check(run_state& st) {
     return st.status;
 }
 
+// The host files that the words of a and c name: on Windows a word with wildcards stands for
+// the files that match it (ulk::host_files). The names live in store.
+std::vector<const char*> expanded_files(std::span<const char* const> words,
+                                        std::vector<std::string>& store) {
+    for (const char* w : words) {
+        for (std::string& name : ulk::host_files(w))
+            store.push_back(std::move(name));
+    }
+    std::vector<const char*> files;
+    for (const std::string& name : store)
+        files.push_back(name.c_str());
+    return files;
+}
+
 } // namespace
 
 int run(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
     ulk::reporter rep("vekka: ", out, err);
-    const options o = read_options(args);
+    options o = read_options(args);
+    std::vector<std::string> names;
+    std::vector<const char*> files;
+    if (o.what == command::add || o.what == command::create) {
+        files = expanded_files(o.names, names);
+        o.names = files;
+    }
     run_state st{rep, o.image};
     switch (o.what) {
     case command::help:

@@ -459,110 +459,147 @@ file_bytes_result file_bytes(const image& img, const file_entry& f) {
     return r;
 }
 
-std::vector<fault> check_image(const image& img) {
-    std::vector<fault> out = img.faults;
-    if (!is_disk(img.k))
-        return out;
-    const geometry g = geometry_of(img.k, img.tracks);
-    // Who holds each sector: -1 nobody, -2 the system, -3 the directory, else a file.
-    constexpr int nobody = -1, system = -2, directory = -3;
-    std::vector<int> owner(total_sectors(img.k, img.tracks), nobody);
-    const auto own = [&](unsigned t, unsigned s, int who, const std::string& name) {
+namespace {
+
+// Who holds each sector of a disk while check_image walks it: nobody, the system, the
+// directory, or the file of that index. A second claim on a sector is a fault; a file draws
+// the line for its first such sector only, so that a directory of entries that all share one
+// long chain cannot make a line for every entry and every sector.
+struct sector_owners {
+    static constexpr int nobody = -1, system = -2, directory = -3;
+
+    const image& img;
+    std::vector<fault>& out;
+    std::vector<int> owner = std::vector<int>(total_sectors(img.k, img.tracks), nobody);
+    std::vector<bool> crossed = std::vector<bool>(img.files.size(), false);
+
+    void own(unsigned t, unsigned s, int who, const std::string& name) {
         int& o = owner[sector_index(img, t, s)];
         if (o == nobody) {
             o = who;
             return;
         }
-        const std::string other = o == system      ? "the BAM"
-                                  : o == directory ? "the directory"
-                                                   : img.files[static_cast<std::size_t>(o)].name;
-        const std::string text = at_ts(t, s) + " is also used by " + other;
+        if (who >= 0) {
+            if (crossed[static_cast<std::size_t>(who)])
+                return;
+            crossed[static_cast<std::size_t>(who)] = true;
+        }
+        const std::string text = at_ts(t, s) + " is also used by " + held_by(o);
         out.push_back(who >= 0 ? file_fault(name, text) : image_fault("directory: " + text));
-    };
-    own(g.dir_track, 0, system, {});
-    if (img.k == kind::d81) {
-        own(40, 1, system, {});
-        own(40, 2, system, {});
     }
-    // The 1571's second BAM sector; the rest of its track is never given to a file, and
-    // formatters differ in whether the BAM shows it used.
-    if (g.reserved_track != 0)
-        own(g.reserved_track, 0, system, {});
-    for (const auto& [t, s] : img.dir_chain)
-        own(t, s, directory, {});
-    for (std::size_t i = 0; i < img.files.size(); ++i) {
-        const file_entry& f = img.files[i];
-        const int who = static_cast<int>(i);
-        const unsigned ft = f.type & 7;
-        if (ft > type_rel) {
-            // A partition: a run of sectors, listed but not entered.
-            if (!sector_of(img, f.track, f.sector) ||
-                sector_index(img, f.track, f.sector) + f.blocks > owner.size()) {
-                out.push_back(file_fault(f.name, "partition runs off the disk"));
-                continue;
-            }
-            const unsigned idx = sector_index(img, f.track, f.sector);
-            for (unsigned t = 1, n = 0; t <= g.tracks; ++t) {
-                for (unsigned s = 0; s < sectors_on(img.k, t); ++s, ++n) {
-                    if (n >= idx && n < idx + f.blocks)
-                        own(t, s, who, f.name);
-                }
-            }
-            continue;
-        }
-        if (ft == type_del && f.track == 0)
-            continue;
-        unsigned blocks = 0;
-        const chain_result c = follow_chain(img, f.track, f.sector, false);
-        for (const auto& [t, s] : c.sectors)
-            own(t, s, who, f.name);
-        blocks += static_cast<unsigned>(c.sectors.size());
-        bool sound = !c.fault;
-        if (c.fault)
-            out.push_back(file_fault(f.name, *c.fault));
-        if (ft == type_rel && f.side_track != 0) {
-            const chain_result side = follow_chain(img, f.side_track, f.side_sector, false);
-            for (const auto& [t, s] : side.sectors)
-                own(t, s, who, f.name);
-            blocks += static_cast<unsigned>(side.sectors.size());
-            if (side.fault) {
-                out.push_back(file_fault(f.name, "side sectors: " + *side.fault));
-                sound = false;
-            }
-        }
-        if (sound && blocks != f.blocks) {
-            out.push_back(file_fault(f.name, "the entry counts " + std::to_string(f.blocks) +
-                                                 " blocks, the chain " + std::to_string(blocks)));
+
+    std::string held_by(int o) const {
+        return o == system      ? "the BAM"
+               : o == directory ? "the directory"
+                                : img.files[static_cast<std::size_t>(o)].name;
+    }
+};
+
+// Claims the sectors of a partition (entry who), a run of sectors listed but not entered.
+void claim_partition(sector_owners& so, const geometry& g, const file_entry& f, int who) {
+    const image& img = so.img;
+    if (!sector_of(img, f.track, f.sector) ||
+        sector_index(img, f.track, f.sector) + f.blocks > so.owner.size()) {
+        so.out.push_back(file_fault(f.name, "partition runs off the disk"));
+        return;
+    }
+    const unsigned idx = sector_index(img, f.track, f.sector);
+    for (unsigned t = 1, n = 0; t <= g.tracks; ++t) {
+        for (unsigned s = 0; s < sectors_on(img.k, t); ++s, ++n) {
+            if (n >= idx && n < idx + f.blocks)
+                so.own(t, s, who, f.name);
         }
     }
-    // The BAM against the chains, and each track's count against its map.
+}
+
+// Claims the sectors of the file of entry who (a REL file's side sectors too) and holds its
+// block count against its chains where they are sound.
+void claim_file(sector_owners& so, const file_entry& f, int who) {
+    unsigned blocks = 0;
+    const chain_result c = follow_chain(so.img, f.track, f.sector, false);
+    for (const auto& [t, s] : c.sectors)
+        so.own(t, s, who, f.name);
+    blocks += static_cast<unsigned>(c.sectors.size());
+    bool sound = !c.fault;
+    if (c.fault)
+        so.out.push_back(file_fault(f.name, *c.fault));
+    if ((f.type & 7) == type_rel && f.side_track != 0) {
+        const chain_result side = follow_chain(so.img, f.side_track, f.side_sector, false);
+        for (const auto& [t, s] : side.sectors)
+            so.own(t, s, who, f.name);
+        blocks += static_cast<unsigned>(side.sectors.size());
+        if (side.fault) {
+            so.out.push_back(file_fault(f.name, "side sectors: " + *side.fault));
+            sound = false;
+        }
+    }
+    if (sound && blocks != f.blocks) {
+        so.out.push_back(file_fault(f.name, "the entry counts " + std::to_string(f.blocks) +
+                                                " blocks, the chain " + std::to_string(blocks)));
+    }
+}
+
+// The BAM against the sectors' owners, and each track's count against its map.
+void check_bam(const sector_owners& so, const geometry& g) {
+    const image& img = so.img;
     unsigned n = 0;
     for (unsigned t = 1; t <= g.tracks; ++t) {
         unsigned free_bits = 0;
         for (unsigned s = 0; s < sectors_on(img.k, t); ++s, ++n) {
             const bool free = bam_free(img, t, s);
             free_bits += free ? 1 : 0;
-            const int o = owner[n];
+            const int o = so.owner[n];
             if (t == g.reserved_track && s != 0) {
                 if (o >= 0)
-                    out.push_back(file_fault(img.files[static_cast<std::size_t>(o)].name,
-                                             at_ts(t, s) + " lies on the BAM's track"));
+                    so.out.push_back(
+                        file_fault(so.held_by(o), at_ts(t, s) + " lies on the BAM's track"));
                 continue;
             }
-            if (o == nobody && !free)
-                out.push_back(image_fault(at_ts(t, s) + " is marked used in the BAM but " +
-                                          "belongs to no file"));
-            else if (o != nobody && free)
-                out.push_back(o >= 0 ? file_fault(img.files[static_cast<std::size_t>(o)].name,
-                                                  at_ts(t, s) + " is in use but free in the BAM")
-                                     : image_fault(at_ts(t, s) + " is in use but free in the BAM"));
+            if (o == sector_owners::nobody && !free)
+                so.out.push_back(image_fault(at_ts(t, s) + " is marked used in the BAM but " +
+                                             "belongs to no file"));
+            else if (o != sector_owners::nobody && free)
+                so.out.push_back(
+                    o >= 0
+                        ? file_fault(so.held_by(o), at_ts(t, s) + " is in use but free in the BAM")
+                        : image_fault(at_ts(t, s) + " is in use but free in the BAM"));
         }
         const unsigned count = img.bytes[bam_of(img, t).count];
         if (count != free_bits)
-            out.push_back(image_fault("track " + std::to_string(t) + ": the BAM counts " +
-                                      std::to_string(count) + " free sectors, its map " +
-                                      std::to_string(free_bits)));
+            so.out.push_back(image_fault("track " + std::to_string(t) + ": the BAM counts " +
+                                         std::to_string(count) + " free sectors, its map " +
+                                         std::to_string(free_bits)));
     }
+}
+
+} // namespace
+
+std::vector<fault> check_image(const image& img) {
+    std::vector<fault> out = img.faults;
+    if (!is_disk(img.k))
+        return out;
+    const geometry g = geometry_of(img.k, img.tracks);
+    sector_owners so{img, out};
+    so.own(g.dir_track, 0, sector_owners::system, {});
+    if (img.k == kind::d81) {
+        so.own(40, 1, sector_owners::system, {});
+        so.own(40, 2, sector_owners::system, {});
+    }
+    // The 1571's second BAM sector; the rest of its track is never given to a file, and
+    // formatters differ in whether the BAM shows it used.
+    if (g.reserved_track != 0)
+        so.own(g.reserved_track, 0, sector_owners::system, {});
+    for (const auto& [t, s] : img.dir_chain)
+        so.own(t, s, sector_owners::directory, {});
+    for (std::size_t i = 0; i < img.files.size(); ++i) {
+        const file_entry& f = img.files[i];
+        const unsigned ft = f.type & 7;
+        if (ft > type_rel)
+            claim_partition(so, g, f, static_cast<int>(i));
+        else if (ft != type_del || f.track != 0)
+            claim_file(so, f, static_cast<int>(i));
+    }
+    check_bam(so, g);
     return out;
 }
 

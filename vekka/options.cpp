@@ -1,6 +1,8 @@
 #include "vekka/options.hpp"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vekka {
@@ -40,6 +42,46 @@ options fail(options o, std::string why) {
     return o;
 }
 
+// Takes the option args[i] of the command cmd into o, moving i onto a value word it uses up;
+// what is wrong with it, or nothing.
+std::optional<std::string> read_option(options& o, const command_word& cmd,
+                                       std::span<const char* const> args, std::size_t& i) {
+    const std::string_view w = args[i];
+    const char letter = w == "-40" ? '4' : w[1] == '4' ? '?' : w[1];
+    if (std::strchr(cmd.allowed, letter) == nullptr ||
+        ((letter == 'p' || letter == 'f') && w.size() != 2))
+        return "unknown option '" + std::string(w) + "' for " + cmd.word;
+    switch (letter) {
+    case 'p':
+        o.containers = true;
+        break;
+    case 'f':
+        o.replace = true;
+        break;
+    case '4':
+        o.forty = true;
+        break;
+    case 't':
+    case 'n': {
+        // The value is glued to the letter or is the next word.
+        const char* value = w.size() > 2 ? args[i] + 2 : nullptr;
+        if (value == nullptr) {
+            if (i + 1 >= args.size())
+                return "option '" + std::string(w) + "' needs a value";
+            value = args[++i];
+        }
+        if (letter == 'n')
+            o.disk_name = value;
+        else if (!set_type(o, value))
+            return "unknown file type '" + std::string(value) + "': prg, seq or usr";
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 options read_options(std::span<const char* const> args) {
@@ -71,38 +113,8 @@ options read_options(std::span<const char* const> args) {
         }
         if (w.size() < 2 || w[0] != '-')
             break;
-        const char letter = w == "-40" ? '4' : w[1] == '4' ? '?' : w[1];
-        if (std::strchr(cmd->allowed, letter) == nullptr ||
-            ((letter == 'p' || letter == 'f') && w.size() != 2))
-            return fail(o, "unknown option '" + std::string(w) + "' for " + cmd->word);
-        switch (letter) {
-        case 'p':
-            o.containers = true;
-            break;
-        case 'f':
-            o.replace = true;
-            break;
-        case '4':
-            o.forty = true;
-            break;
-        case 't':
-        case 'n': {
-            // The value is glued to the letter or is the next word.
-            const char* value = w.size() > 2 ? args[i] + 2 : nullptr;
-            if (value == nullptr) {
-                if (i + 1 >= args.size())
-                    return fail(o, "option '" + std::string(w) + "' needs a value");
-                value = args[++i];
-            }
-            if (letter == 'n')
-                o.disk_name = value;
-            else if (!set_type(o, value))
-                return fail(o, "unknown file type '" + std::string(value) + "': prg, seq or usr");
-            break;
-        }
-        default:
-            break;
-        }
+        if (std::optional<std::string> why = read_option(o, *cmd, args, i))
+            return fail(o, std::move(*why));
     }
     if (i >= args.size())
         return fail(o, "no image named");

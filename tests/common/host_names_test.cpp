@@ -107,4 +107,22 @@ TEST(Names, ColonOnTheHostIsSlashInTheArchive) {
         EXPECT_EQ(ulk::host_name(r.from), r.want) << r.from;
 }
 
+TEST(LastPart, IsWhatFollowsTheDirectoryPart) {
+    struct row {
+        const char* path;
+        const char* posix;
+        const char* windows;
+    } rows[] = {
+        {"game.prg", "game.prg", "game.prg"},
+        {"dir/game.prg", "game.prg", "game.prg"},
+        {"/a/b/c", "c", "c"},
+        {"dir/", "", ""},
+        {"dir\\game", "dir\\game", "game"},
+        {"c:game", "c:game", "game"},
+        {"", "", ""},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(ulk::last_part(r.path), ulk::windows_build ? r.windows : r.posix) << r.path;
+}
+
 } // namespace

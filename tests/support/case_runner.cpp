@@ -14,7 +14,9 @@
 //   stdout      standard output (empty where absent)
 //   stderr      standard error (empty where absent)
 //   status      the exit status (0 where absent)
-//   after/      the files the run must leave (those of before/ and `fixtures` where absent)
+//   after/      the files the run must leave (those of before/ where absent); a fixture whose
+//               path after/ does not hold must be left as it was (so a case whose run removes
+//               or moves a shared file keeps that file in before/)
 //
 // The program runs in a fresh scratch folder holding a copy of before/ and the fixtures, with
 // stdin as its standard input; its standard output, standard error and exit status must be
@@ -121,7 +123,8 @@ std::optional<tree> snapshot(const fs::path& root) {
     return t;
 }
 
-// Adds the fixtures to a tree, each with the folders it lies in; false when one cannot be read.
+// Adds the fixtures to a tree, each with the folders it lies in, where the tree holds nothing
+// of that path; false when one cannot be read.
 bool add_fixtures(tree& t, const fixture_list& fixtures) {
     for (const auto& [name, from] : fixtures) {
         const auto data = slurp(from);
@@ -130,7 +133,7 @@ bool add_fixtures(tree& t, const fixture_list& fixtures) {
         const fs::path rel(name);
         for (fs::path up = rel.parent_path(); !up.empty(); up = up.parent_path())
             t[up.generic_string()] = "folder";
-        t[rel.generic_string()] = "file:" + *data;
+        t.emplace(rel.generic_string(), "file:" + *data);
     }
     return true;
 }
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
                         "fixtures cannot be read, or a line is not \"NAME PATH\" ended by LF");
     const bool has_after = fs::exists(folder / "after", ec);
     auto want_files = snapshot(folder / (has_after ? "after" : "before"));
-    if (!want_files || (!has_after && !add_fixtures(*want_files, *fixtures)))
+    if (!want_files || !add_fixtures(*want_files, *fixtures))
         return bad_case(folder, "before/, after/ or a fixture cannot be read");
 
     testsupport::scratch_dir dir;

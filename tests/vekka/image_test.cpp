@@ -354,6 +354,34 @@ TEST(VekkaDamage, EachFaultDrawsItsLine) {
     }
 }
 
+TEST(VekkaDamage, ACrossLinkedFileDrawsOneLine) {
+    // Every entry of a full directory starts on GAME's chain: one line for each of them, however
+    // many sectors they share.
+    vekka::image img = base_image();
+    const std::span<const std::uint8_t> game = vekka::sector_of(img, 18, 1)->first(32);
+    const bytes game_entry(game.begin(), game.end());
+    for (unsigned s = 1; s <= 18; ++s) {
+        std::span<std::uint8_t> dir = *vekka::sector_of(img, 18, s);
+        dir[0] = s < 18 ? 18 : 0;
+        dir[1] = s < 18 ? static_cast<std::uint8_t>(s + 1) : 0xFF;
+        for (unsigned slot = s == 1 ? 2 : 0; slot < 8; ++slot) {
+            std::span<std::uint8_t> e = dir.subspan(slot * 32, 32);
+            std::copy(game_entry.begin() + 2, game_entry.end(), e.begin() + 2);
+            e[5] = static_cast<std::uint8_t>('A' + s);
+            e[6] = static_cast<std::uint8_t>('0' + slot);
+        }
+        vekka::bam_set(img, 18, s, false);
+    }
+    const vekka::image damaged = *vekka::open_image(img.bytes, {});
+    ASSERT_EQ(damaged.files.size(), 18u * 8);
+    std::size_t crossings = 0;
+    for (const std::string& line : lines(vekka::check_image(damaged))) {
+        if (line.find(" is also used by GAME") != std::string::npos)
+            ++crossings;
+    }
+    EXPECT_EQ(crossings, 18u * 8 - 2);
+}
+
 TEST(VekkaDamage, TheBaseImageIsSoundAndItsFilesCome) {
     const vekka::image img = base_image();
     EXPECT_TRUE(vekka::check_image(img).empty());
