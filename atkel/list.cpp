@@ -1,6 +1,7 @@
 #include "atkel/list.hpp"
 
 #include "basic/keywords.hpp"
+#include "basic/line_number.hpp"
 
 #include <algorithm>
 #include <array>
@@ -296,20 +297,6 @@ unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
 
-std::size_t store_number(std::uint8_t* out, unsigned value) {
-    const std::size_t digits = value >= 10000  ? 5
-                               : value >= 1000 ? 4
-                               : value >= 100  ? 3
-                               : value >= 10   ? 2
-                                               : 1;
-    out[digits] = ' ';
-    for (std::size_t k = digits; k > 0; --k) {
-        out[k - 1] = static_cast<std::uint8_t>('0' + value % 10);
-        value /= 10;
-    }
-    return digits + 1;
-}
-
 } // namespace
 
 lister::lister(ulk::byte_sink& out, letters l, std::size_t out_capacity)
@@ -451,7 +438,7 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
                 i += 2;
                 break;
             }
-            fill += store_number(base + fill, u16le(data[i + 2], data[i + 3]));
+            fill += basic::store_line_number(base + fill, u16le(data[i + 2], data[i + 3]));
             state_ = state::text;
             i += 4;
             continue;
@@ -479,7 +466,7 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
             state_ = state::number_hi;
             break;
         case state::number_hi:
-            fill += store_number(base + fill, u16le(low_, b));
+            fill += basic::store_line_number(base + fill, u16le(low_, b));
             state_ = state::text;
             break;
         case state::text:

@@ -1,6 +1,7 @@
 #include "lekta/list.hpp"
 
 #include "basic/keywords.hpp"
+#include "basic/line_number.hpp"
 #include "common/zero_search.hpp"
 
 #include <algorithm>
@@ -50,21 +51,6 @@ constexpr std::size_t max_expansion = [] {
     return m;
 }();
 static_assert(max_expansion <= len_at);
-
-// Writes value in decimal and one space at out, which has room for 8 bytes; returns the length.
-std::size_t store_number(std::uint8_t* out, unsigned value) {
-    const std::size_t digits = value >= 10000  ? 5
-                               : value >= 1000 ? 4
-                               : value >= 100  ? 3
-                               : value >= 10   ? 2
-                                               : 1;
-    out[digits] = ' ';
-    for (std::size_t k = digits; k > 0; --k) {
-        out[k - 1] = static_cast<std::uint8_t>('0' + value % 10);
-        value /= 10;
-    }
-    return digits + 1;
-}
 
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
@@ -176,7 +162,7 @@ std::size_t lister::lines(std::span<const std::uint8_t> bytes) {
             i += 2;
             break;
         }
-        fill += store_number(base + fill, u16le(in[i + 2], in[i + 3]));
+        fill += basic::store_line_number(base + fill, u16le(in[i + 2], in[i + 3]));
         i += 4;
     }
     fill_ = fill;
@@ -205,7 +191,7 @@ void lister::put_newline() {
 void lister::put_number(unsigned value) {
     if (fill_ >= capacity_)
         flush();
-    fill_ += store_number(buf_.get() + fill_, value);
+    fill_ += basic::store_line_number(buf_.get() + fill_, value);
 }
 
 void lister::flush() {
