@@ -41,5 +41,8 @@ for prog in tolven skavo dunnik lekta atkel vekka; do
     done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 done
 
-ctest --preset windows || status=1
+# Now and then wine fails to start a program at all: the test ends within milliseconds with no
+# output. A failed test is therefore run once more here; the same tests run once, without a
+# second chance, in every Linux tree.
+ctest --preset windows --repeat until-pass:2 || status=1
 exit $status
