@@ -22,6 +22,9 @@ constexpr std::size_t piece = 16;
 using shown = std::array<std::uint8_t, piece>;
 constexpr std::size_t step_at = piece - 2;
 constexpr std::size_t len_at = piece - 1;
+// Set in the length of an element that does more than be written (see step), so that the walk
+// tells both from one byte.
+constexpr std::uint8_t does_more = 0x80;
 
 constexpr shown text_of(std::string_view s) {
     shown t{};
@@ -111,10 +114,10 @@ constexpr std::array<start, 256> starts = [] {
 enum where : std::uint8_t { outside, quoted, data, data_quoted, rem, states };
 
 // What an element does besides being written: nothing, a move to another state (the state with
-// the top bit set), or a look at what follows.
+// the top bit set), or a look at what follows. A '"' does nothing here: the walk moves to the
+// partner state by quote_bit.
 enum step : std::uint8_t {
     stay = 0,
-    quote = 1, // a '"' that opens or closes a string: to the state's partner (see partner)
     // The others have the top bit set; a move keeps the state it leads to in the low bits.
     to_outside = 0x80 | outside,
     to_data = 0x80 | data,
@@ -127,17 +130,31 @@ enum step : std::uint8_t {
 // The state a '"' leads to from each state; within a rem it is a character like any other.
 constexpr std::array<std::uint8_t, states> partner = {quoted, outside, data_quoted, data, rem};
 
+// What a byte flips in the address of the table that the bytes behind it are looked up in:
+// the bit of the partner's half for a '"' (see walk_table), which a rem's table holds as its
+// own once more.
+constexpr std::size_t partner_half = 256 * sizeof(shown);
+constexpr std::array<std::size_t, 256> quote_bit = [] {
+    std::array<std::size_t, 256> t{};
+    t['"'] = partner_half;
+    return t;
+}();
+
 // For each state, each byte as it is written there and what it does; and the plain form of
 // each character.
-struct walk_table {
-    // For each state, its own 256 entries and then its partner's, so that a string's quote
-    // picks the table of each byte by one more index bit.
-    std::array<std::array<shown, 512>, states> in;
+struct alignas(2 * partner_half) walk_table {
+    // For each state, its own 256 entries and then its partner's. Aligned to its own size, so
+    // that a string's quote picks the other half by one bit of the address (see walk_line).
+    using state_table = std::array<shown, 512>;
+    std::array<state_table, states> in;
     std::array<std::uint8_t, 256> plain; // the plain form, or 0
 };
+static_assert(sizeof(walk_table::state_table) == 2 * partner_half);
 
 shown with_step(shown s, step st) {
     s[step_at] = st;
+    if (st != stay)
+        s[len_at] |= does_more;
     return s;
 }
 
@@ -150,9 +167,9 @@ walk_table make_walk(letters l) {
         const shown character =
             c != 0 ? text_of(std::string_view(reinterpret_cast<const char*>(&c), 1))
                    : named_code(byte);
-        t.in[quoted][b] = with_step(character, b == '"' ? quote : stay);
-        t.in[data][b] = with_step(character, b == '"' ? quote : b == ':' ? to_outside : stay);
-        t.in[data_quoted][b] = with_step(character, b == '"' ? quote : stay);
+        t.in[quoted][b] = character;
+        t.in[data][b] = with_step(character, b == ':' ? to_outside : stay);
+        t.in[data_quoted][b] = character;
         t.in[rem][b] = character;
         shown& out = t.in[outside][b];
         if (basic::is_token(byte)) {
@@ -164,8 +181,6 @@ walk_table make_walk(letters l) {
                                     : f.text;
         } else if (c == 0) {
             out = character;
-        } else if (c == '"') {
-            out = with_step(character, quote);
         } else if (starts[c] == start::always) {
             out = hex_code(byte);
         } else if (starts[c] == start::maybe) {
@@ -194,7 +209,7 @@ const walk_table& walk(letters l) {
 // The text a stretch of a line would read as if written without codes, as far as it could
 // still be part of a keyword: tokens as their keywords (none behind a rem or data), characters
 // with a plain form as themselves, and nothing from the first character without one, or the
-// first '"'. At most max_ahead characters.
+// first '"'. At most want characters, and want at most max_ahead.
 constexpr std::size_t max_ahead = 8;
 struct ahead_text {
     std::array<char, max_ahead> text{};
@@ -202,16 +217,17 @@ struct ahead_text {
     [[nodiscard]] std::string_view view() const { return {text.data(), size}; }
 };
 
-ahead_text read_ahead(std::span<const std::uint8_t> rest, const walk_table& chars) {
+ahead_text read_ahead(std::span<const std::uint8_t> rest, const walk_table& chars,
+                      std::size_t want) {
     ahead_text a;
     bool tokens_read = true;
     for (const std::uint8_t b : rest) {
-        if (a.size == max_ahead)
+        if (a.size >= want)
             break;
         if (basic::is_token(b) && tokens_read) {
             const std::string_view k = keyword(b);
             for (const char c : k) {
-                if (a.size == max_ahead)
+                if (a.size == want)
                     break;
                 a.text[a.size++] = c;
             }
@@ -242,6 +258,7 @@ constexpr std::size_t max_longer = 4;
 struct longer_list {
     std::array<std::string_view, max_longer> rest{};
     std::size_t count = 0;
+    std::size_t longest = 0; // the characters ahead that tell them
 };
 constexpr std::array<longer_list, 256> longer = [] {
     std::array<longer_list, 256> t{};
@@ -249,14 +266,17 @@ constexpr std::array<longer_list, 256> longer = [] {
         const std::string_view k = keyword(static_cast<std::uint8_t>(b));
         for (unsigned e = basic::token_first; e < b; ++e) {
             const std::string_view w = keyword(static_cast<std::uint8_t>(e));
-            if (w.size() > k.size() && w.starts_with(k))
+            if (w.size() > k.size() && w.starts_with(k)) {
                 t[b].rest[t[b].count++] = w.substr(k.size());
+                t[b].longest = std::max(t[b].longest, w.size() - k.size());
+            }
         }
     }
     return t;
 }();
-static_assert(std::all_of(longer.begin(), longer.end(),
-                          [](const longer_list& l) { return l.count < max_longer; }));
+static_assert(std::all_of(longer.begin(), longer.end(), [](const longer_list& l) {
+    return l.count < max_longer && l.longest <= max_ahead;
+}));
 
 // True when the keyword of an earlier token than this one begins with its keyword and goes
 // on as ahead does.
@@ -272,15 +292,20 @@ bool reads_keyword(std::uint8_t token, std::string_view ahead) {
 struct first_list {
     std::array<std::uint8_t, 12> tokens{};
     std::size_t count = 0;
+    std::size_t longest = 0; // the characters ahead that tell them
 };
 constexpr std::array<first_list, 128> by_first = [] {
     std::array<first_list, 128> t{};
     for (unsigned b = basic::token_first; b <= basic::token_last; ++b) {
         auto& f = t[static_cast<std::uint8_t>(keyword(static_cast<std::uint8_t>(b))[0])];
         f.tokens[f.count++] = static_cast<std::uint8_t>(b);
+        f.longest = std::max(f.longest, keyword(static_cast<std::uint8_t>(b)).size() - 1);
     }
     return t;
 }();
+
+static_assert(std::all_of(by_first.begin(), by_first.end(),
+                          [](const first_list& f) { return f.longest <= max_ahead; }));
 
 // True when a keyword begins with the character c and goes on as ahead.
 bool begins_keyword(std::uint8_t c, std::string_view ahead) {
@@ -295,6 +320,72 @@ bool begins_keyword(std::uint8_t c, std::string_view ahead) {
 
 unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
+}
+
+// Where walk_line stopped, and why: at the end of the data (stay), at a line's end whose next
+// line it could not begin (end_of_line), or behind an element that needs a look at what follows
+// (may_be_keyword, after_token).
+struct walked {
+    std::size_t next;
+    std::size_t fill;
+    std::uint8_t where;
+    std::uint8_t step;
+};
+
+// Writes a line number and the space behind it; apart from the loop that calls it, which needs
+// its registers for itself.
+[[gnu::noinline]] std::size_t write_number(std::uint8_t* out, unsigned value) {
+    return basic::store_line_number(out, value);
+}
+
+// Writes the elements of data from i on into out at fill, from the state w on, each from the
+// table of the state it stands in, and begins each next line whose link and number lie whole in
+// the data; stops at the end of the data, at a line's end whose next line it could not begin,
+// or behind an element that needs a look at what follows.
+//
+// The state is the address of its table: each state's table is aligned to its own size, so a
+// '"' moves to the partner's half by flipping one bit of the address (quote_bit), without a
+// branch, and each element's entry depends only on the quotes before it, not on the load of
+// the element before it. Apart from the rest of run(), so that the loop keeps its registers.
+[[gnu::noinline]] walked walk_line(std::span<const std::uint8_t> data, std::size_t i,
+                                   std::uint8_t* out, std::size_t fill, const walk_table& t,
+                                   std::uint8_t w) {
+    const auto base = reinterpret_cast<std::uintptr_t>(t.in.data());
+    const auto table_of = [base](std::uint8_t state) {
+        return base + state * sizeof(walk_table::state_table);
+    };
+    // The state a table's address stands for.
+    const auto state_of = [base](std::uintptr_t at) {
+        const auto state = static_cast<std::uint8_t>((at - base) / sizeof(walk_table::state_table));
+        return (at & partner_half) != 0 ? partner[state] : state;
+    };
+    std::uintptr_t at = table_of(w);
+    const std::size_t n = data.size();
+    std::uint8_t* o = out + fill;
+    while (i < n) {
+        const std::size_t b = data[i++];
+        const auto* const e = reinterpret_cast<const std::uint8_t*>(at) + b * piece;
+        at ^= quote_bit[b];
+        std::memcpy(o, e, piece);
+        const std::uint8_t len = e[len_at];
+        o += len;
+        if (len < does_more)
+            continue;
+        o -= does_more;
+        const std::uint8_t st = e[step_at];
+        if (st <= to_rem) {
+            at = table_of(static_cast<std::uint8_t>(st & 0x7F));
+            continue;
+        }
+        if (st != end_of_line)
+            return {i, static_cast<std::size_t>(o - out), state_of(at), st};
+        if (n - i < 4 || (data[i] == 0 && data[i + 1] == 0))
+            return {i, static_cast<std::size_t>(o - out), outside, end_of_line};
+        o += write_number(o, u16le(data[i + 2], data[i + 3]));
+        i += 4;
+        at = table_of(outside);
+    }
+    return {i, static_cast<std::size_t>(o - out), state_of(at), stay};
 }
 
 } // namespace
@@ -373,7 +464,6 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
     std::uint8_t* const base = buf_.get();
     std::size_t fill = fill_;
     std::uint8_t w = where_;
-    const shown* in = table.in[w].data();
     std::size_t i = 0;
     while (error_ == 0) {
         if (fill >= capacity_) {
@@ -388,34 +478,29 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
             // token and the code forced behind it).
             const std::size_t stop =
                 std::min(limit, i + std::max<std::size_t>((capacity_ - fill) / (2 * piece), 1));
-            // One element at a time, each from the table of the state it stands in: measured on
-            // token-dense programs and on programs of long strings alike, this is faster than
-            // writing eight together and going back when one of them does more.
             while (i < stop) {
-                const std::uint8_t b = data[i++];
-                const shown* const e = &in[b];
-                std::memcpy(base + fill, e->data(), piece);
-                fill += (*e)[len_at];
-                const std::uint8_t st = (*e)[step_at];
-                if (st == stay)
-                    continue;
-                if (st == end_of_line) {
+                const walked r = walk_line(data.first(stop), i, base, fill, table, w);
+                i = r.next;
+                fill = r.fill;
+                w = r.where;
+                if (r.step == stay)
+                    break;
+                if (r.step == end_of_line) {
                     line_ended = true;
                     break;
                 }
-                if (st == quote) {
-                    w = partner[w];
-                    in = table.in[w].data();
-                } else if (st <= to_rem) {
-                    w = static_cast<std::uint8_t>(st & 0x7F);
-                    in = table.in[w].data();
-                } else if (st == may_be_keyword) {
-                    if (begins_keyword(table.plain[b], read_ahead(data.subspan(i), table).view())) {
+                const std::uint8_t b = data[i - 1];
+                if (r.step == may_be_keyword) {
+                    const std::uint8_t c = table.plain[b];
+                    const ahead_text ahead =
+                        read_ahead(data.subspan(i), table, by_first[c & 0x7F].longest);
+                    if (begins_keyword(c, ahead.view())) {
                         fill -= 1;
                         std::memcpy(base + fill, hex[b].data(), piece);
                         fill += hex[b][len_at];
                     }
-                } else if (reads_keyword(b, read_ahead(data.subspan(i), table).view())) {
+                } else if (reads_keyword(
+                               b, read_ahead(data.subspan(i), table, longer[b].longest).view())) {
                     // The next element as a code, which changes no state.
                     const std::uint8_t next = data[i++];
                     std::memcpy(base + fill, hex[next].data(), piece);
@@ -424,7 +509,6 @@ std::size_t lister::run(std::span<const std::uint8_t> data, bool last) {
             }
             if (line_ended) {
                 w = outside;
-                in = table.in[w].data();
                 state_ = state::link_lo;
             } else if (i >= limit) {
                 break;
