@@ -322,6 +322,18 @@ unsigned u16le(std::uint8_t lo, std::uint8_t hi) {
     return static_cast<unsigned>(lo) | static_cast<unsigned>(hi) << 8;
 }
 
+// False when the element next, behind the token, cannot begin what follows the token's keyword
+// in a longer keyword, so that it needs no code: the first character of its text is none of
+// theirs. True sends the walk to a closer look (reads_keyword).
+bool may_go_on(std::uint8_t token, std::uint8_t next, const walk_table& t) {
+    const char c = basic::is_token(next) ? keyword(next)[0] : static_cast<char>(t.plain[next]);
+    const longer_list& l = longer[token];
+    for (std::size_t k = 0; k < l.count; ++k)
+        if (l.rest[k][0] == c)
+            return true;
+    return false;
+}
+
 // Where walk_line stopped, and why: at the end of the data (stay), at a line's end whose next
 // line it could not begin (end_of_line), or behind an element that needs a look at what follows
 // (may_be_keyword, after_token).
@@ -377,6 +389,8 @@ struct walked {
             at = table_of(static_cast<std::uint8_t>(st & 0x7F));
             continue;
         }
+        if (st == after_token && i < n && !may_go_on(static_cast<std::uint8_t>(b), data[i], t))
+            continue;
         if (st != end_of_line)
             return {i, static_cast<std::size_t>(o - out), state_of(at), st};
         if (n - i < 4 || (data[i] == 0 && data[i + 1] == 0))
